@@ -1,0 +1,6 @@
+// zuziradi: read Helm charts, Operator bundles and Talvo packages into one
+// service package record and write Talvo packages. Umbrella header.
+#pragma once
+
+#include "zuziradi/error.hpp"
+#include "zuziradi/values.hpp"

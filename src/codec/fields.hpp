@@ -1,0 +1,427 @@
+// Field tables: one declaration per record gives its JSON keys and omission
+// rules; encoding to and decoding from the JSON DOM are derived from it.
+//
+//   template <> struct codec::Record<Logo> {
+//     static constexpr std::string_view name = "Logo", package = "v1alpha1";
+//     static constexpr auto fields = std::make_tuple(
+//         field("base64data", &Logo::Data), field("mediaType", &Logo::MediaType));
+//   };
+//
+// Encoding follows Go's encoding/json: declaration order, "omit when empty"
+// drops empty texts, false, zero, absent or empty lists and maps, absent
+// optionals and empty raw JSON; "always" writes absent values as null; a record
+// held by value is always written. Decoding matches a key exactly, else without
+// regard to letter case, ignores unknown keys, leaves a field unchanged for a
+// JSON null where Go would, and fails on a value of the wrong JSON type with
+// Go's message naming the field.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "zuziradi/error.hpp"
+#include "zuziradi/values.hpp"
+
+namespace zuziradi::codec {
+
+enum class Emit { OmitEmpty, Always };
+
+template <class R, class M>
+struct Field {
+  std::string_view key;
+  M R::*member;
+  Emit emit;
+  bool embedded;  // an embedded record whose keys stand in the enclosing object
+};
+
+template <class R, class M>
+constexpr Field<R, M> field(std::string_view key, M R::*member, Emit emit = Emit::OmitEmpty) {
+  return {key, member, emit, false};
+}
+template <class R, class M>
+constexpr Field<R, M> always(std::string_view key, M R::*member) {
+  return {key, member, Emit::Always, false};
+}
+template <class R, class M>
+constexpr Field<R, M> embed(M R::*member) {
+  return {"", member, Emit::Always, true};
+}
+
+// Specialised once per record with `name`, `package` and `fields`.
+template <class T>
+struct Record;
+
+template <class T>
+concept IsRecord = requires { Record<T>::fields; };
+
+// Where a decoding failure happened, for Go's error text.
+struct DecodeContext {
+  std::vector<std::string_view> path;
+  std::string_view structName;
+  std::optional<Error> error;
+
+  bool failed() const { return error.has_value(); }
+  void typeMismatch(const Json& value, const std::string& goType);
+  void fail(std::string message) {
+    if (!error) error.emplace(std::move(message));
+  }
+};
+
+// The JSON kind name Go uses in "cannot unmarshal X": string, number, bool, ...
+std::string jsonKindForError(const Json& value, bool withNumberText);
+// Go-compatible text of a JSON number value.
+std::string goNumberText(const Json& value);
+// Key equality without regard to letter case, as Go's encoding/json does it.
+bool keysEqualFold(std::string_view input, std::string_view fieldKey);
+// Standard base64 with padding.
+std::string base64Encode(std::string_view data);
+std::optional<std::string> base64Decode(std::string_view text, std::size_t* badOffset = nullptr);
+
+// Per-type encode/decode. Specialise for new value types.
+template <class V, class Enable = void>
+struct Codec;
+
+template <class V>
+Json encodeValue(const V& v) { return Codec<V>::encode(v); }
+template <class V>
+bool isEmptyValue(const V& v) { return Codec<V>::isEmpty(v); }
+template <class V>
+void decodeValue(const Json& j, V& v, DecodeContext& ctx) { Codec<V>::decode(j, v, ctx); }
+
+template <>
+struct Codec<std::string> {
+  static std::string goType() { return "string"; }
+  static Json encode(const std::string& v) { return v; }
+  static bool isEmpty(const std::string& v) { return v.empty(); }
+  static void decode(const Json& j, std::string& v, DecodeContext& ctx) {
+    if (j.is_string()) v = j.get_ref<const std::string&>();
+    else if (!j.is_null()) ctx.typeMismatch(j, goType());
+  }
+};
+
+template <>
+struct Codec<bool> {
+  static std::string goType() { return "bool"; }
+  static Json encode(bool v) { return v; }
+  static bool isEmpty(bool v) { return !v; }
+  static void decode(const Json& j, bool& v, DecodeContext& ctx) {
+    if (j.is_boolean()) v = j.get<bool>();
+    else if (!j.is_null()) ctx.typeMismatch(j, goType());
+  }
+};
+
+template <class I>
+struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
+  static std::string goType() {
+    std::string t = std::is_signed_v<I> ? "int" : "uint";
+    return t + std::to_string(sizeof(I) * 8);
+  }
+  static Json encode(I v) { return v; }
+  static bool isEmpty(I v) { return v == 0; }
+  static void decode(const Json& j, I& v, DecodeContext& ctx) {
+    if (j.is_null()) return;
+    if (!j.is_number()) return ctx.typeMismatch(j, goType());
+    if (j.is_number_unsigned()) {
+      auto u = j.get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
+        v = static_cast<I>(u);
+        return;
+      }
+    } else if (j.is_number_integer()) {
+      auto s = j.get<std::int64_t>();
+      if (std::in_range<I>(s)) {
+        v = static_cast<I>(s);
+        return;
+      }
+    } else {
+      double d = j.get<double>();
+      // A whole float from YAML prints as an integer in Go's JSON text.
+      if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d >= -9.2e18 && d <= 9.2e18 &&
+          std::in_range<I>(static_cast<std::int64_t>(d))) {
+        v = static_cast<I>(static_cast<std::int64_t>(d));
+        return;
+      }
+    }
+    ctx.typeMismatch(j, goType());
+  }
+};
+
+template <>
+struct Codec<double> {
+  static std::string goType() { return "float64"; }
+  static Json encode(double v) { return v; }
+  static bool isEmpty(double v) { return v == 0; }
+  static void decode(const Json& j, double& v, DecodeContext& ctx) {
+    if (j.is_number()) v = j.get<double>();
+    else if (!j.is_null()) ctx.typeMismatch(j, goType());
+  }
+};
+
+// A JSON value carried through unchanged (any JSON type; null is empty).
+template <>
+struct Codec<Json> {
+  static std::string goType() { return "interface {}"; }
+  static Json encode(const Json& v) { return v; }
+  static bool isEmpty(const Json& v) { return v.is_null(); }
+  static void decode(const Json& j, Json& v, DecodeContext&) { v = j; }
+};
+
+// Raw JSON (Go's json.RawMessage): a null in the input is kept as null.
+template <>
+struct Codec<RawJson> {
+  static std::string goType() { return "json.RawMessage"; }
+  static Json encode(const RawJson& v) { return v.empty() ? Json() : *v.get(); }
+  static bool isEmpty(const RawJson& v) { return v.empty(); }
+  static void decode(const Json& j, RawJson& v, DecodeContext&) { v.set(j); }
+};
+
+template <>
+struct Codec<Bytes> {
+  static std::string goType() { return "[]uint8"; }
+  static Json encode(const Bytes& v) { return v.isNull() ? Json() : Json(base64Encode(v.data())); }
+  static bool isEmpty(const Bytes& v) { return v.empty(); }
+  static void decode(const Json& j, Bytes& v, DecodeContext& ctx);
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+  static std::string goType() { return "*" + Codec<T>::goType(); }
+  static Json encode(const std::optional<T>& v) { return v ? Codec<T>::encode(*v) : Json(); }
+  static bool isEmpty(const std::optional<T>& v) { return !v.has_value(); }
+  static void decode(const Json& j, std::optional<T>& v, DecodeContext& ctx) {
+    if (j.is_null()) {
+      v.reset();
+      return;
+    }
+    if (!v) v.emplace();
+    Codec<T>::decode(j, *v, ctx);
+  }
+};
+
+template <class T>
+struct Codec<Box<T>> {
+  static std::string goType() { return "*" + Codec<T>::goType(); }
+  static Json encode(const Box<T>& v) { return v ? Codec<T>::encode(*v) : Json(); }
+  static bool isEmpty(const Box<T>& v) { return !v.has_value(); }
+  static void decode(const Json& j, Box<T>& v, DecodeContext& ctx) {
+    if (j.is_null()) {
+      v.reset();
+      return;
+    }
+    if (!v) v.emplace();
+    Codec<T>::decode(j, *v, ctx);
+  }
+};
+
+template <class T>
+struct Codec<List<T>> {
+  static std::string goType() { return "[]" + Codec<T>::goType(); }
+  static Json encode(const List<T>& v) {
+    if (v.isNull()) return Json();
+    Json out = Json::array();
+    out.get_ref<Json::array_t&>().reserve(v.size());
+    for (const auto& item : v) out.push_back(Codec<T>::encode(item));
+    return out;
+  }
+  static bool isEmpty(const List<T>& v) { return v.empty(); }
+  static void decode(const Json& j, List<T>& v, DecodeContext& ctx) {
+    if (j.is_null()) {
+      v.setNull();
+      return;
+    }
+    if (!j.is_array()) return ctx.typeMismatch(j, goType());
+    List<T> out = List<T>::Empty();
+    out.reserve(j.size());
+    for (const auto& item : j) {
+      Codec<T>::decode(item, out.emplace_back(), ctx);
+      if (ctx.failed()) return;
+    }
+    v = std::move(out);
+  }
+};
+
+template <class V>
+struct Codec<Map<V>> {
+  static std::string goType() { return "map[string]" + Codec<V>::goType(); }
+  static Json encode(const Map<V>& v) {
+    if (v.isNull()) return Json();
+    Json out = Json::object();
+    auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+    members.reserve(v.size());
+    for (const auto& [key, item] : v) members.emplace_back(key, Codec<V>::encode(item));
+    return out;
+  }
+  static bool isEmpty(const Map<V>& v) { return v.empty(); }
+  static void decode(const Json& j, Map<V>& v, DecodeContext& ctx) {
+    if (j.is_null()) {
+      v.setNull();
+      return;
+    }
+    if (!j.is_object()) return ctx.typeMismatch(j, goType());
+    v.setPresent();
+    for (const auto& [key, item] : j.items()) {
+      V value{};
+      Codec<V>::decode(item, value, ctx);
+      if (ctx.failed()) return;
+      v[key] = std::move(value);
+    }
+  }
+};
+
+namespace detail {
+
+// One flattened entry of a record's field table (embedded records expanded).
+struct FieldEntry {
+  std::string_view key;
+  Emit emit;
+  // Address of the field inside the record, through any embedded records.
+  std::vector<void* (*)(void*)> access;
+  Json (*encode)(const void*);
+  bool (*isEmpty)(const void*);
+  void (*decode)(const Json&, void*, DecodeContext&);
+};
+
+template <class T, std::size_t I>
+void* memberAddress(void* record) {
+  constexpr auto f = std::get<I>(Record<T>::fields);
+  return &(static_cast<T*>(record)->*f.member);
+}
+
+template <class M>
+Json encodeErased(const void* p) { return Codec<M>::encode(*static_cast<const M*>(p)); }
+template <class M>
+bool isEmptyErased(const void* p) { return Codec<M>::isEmpty(*static_cast<const M*>(p)); }
+template <class M>
+void decodeErased(const Json& j, void* p, DecodeContext& ctx) { Codec<M>::decode(j, *static_cast<M*>(p), ctx); }
+
+template <class T>
+const std::vector<FieldEntry>& fieldEntries();
+
+template <class T, std::size_t I>
+void appendEntries(std::vector<FieldEntry>& out) {
+  constexpr auto f = std::get<I>(Record<T>::fields);
+  using M = std::remove_reference_t<decltype(std::declval<T&>().*f.member)>;
+  if constexpr (IsRecord<M>) {
+    if (f.embedded) {
+      for (FieldEntry inner : fieldEntries<M>()) {
+        inner.access.insert(inner.access.begin(), &memberAddress<T, I>);
+        out.push_back(std::move(inner));
+      }
+      return;
+    }
+  }
+  out.push_back({f.key, f.emit, {&memberAddress<T, I>}, &encodeErased<M>, &isEmptyErased<M>, &decodeErased<M>});
+}
+
+template <class T>
+const std::vector<FieldEntry>& fieldEntries() {
+  static const std::vector<FieldEntry> entries = [] {
+    std::vector<FieldEntry> out;
+    constexpr std::size_t n = std::tuple_size_v<std::decay_t<decltype(Record<T>::fields)>>;
+    [&]<std::size_t... I>(std::index_sequence<I...>) { (appendEntries<T, I>(out), ...); }(std::make_index_sequence<n>{});
+    return out;
+  }();
+  return entries;
+}
+
+inline void* resolve(const FieldEntry& e, void* record) {
+  for (auto step : e.access) record = step(record);
+  return record;
+}
+
+// Exact-key index of a record's entries.
+template <class T>
+const std::unordered_map<std::string_view, std::size_t>& exactIndex() {
+  static const auto index = [] {
+    std::unordered_map<std::string_view, std::size_t> m;
+    const auto& entries = fieldEntries<T>();
+    for (std::size_t i = 0; i < entries.size(); ++i) m.emplace(entries[i].key, i);
+    return m;
+  }();
+  return index;
+}
+
+template <class T>
+const FieldEntry* findEntry(std::string_view key) {
+  const auto& entries = fieldEntries<T>();
+  const auto& index = exactIndex<T>();
+  if (auto it = index.find(key); it != index.end()) return &entries[it->second];
+  for (const auto& e : entries) {
+    if (keysEqualFold(key, e.key)) return &e;
+  }
+  return nullptr;
+}
+
+}  // namespace detail
+
+template <class T>
+std::string goTypeName() {
+  return std::string(Record<T>::package) + "." + std::string(Record<T>::name);
+}
+
+template <class T>
+struct Codec<T, std::enable_if_t<IsRecord<T>>> {
+  static std::string goType() { return goTypeName<T>(); }
+  static bool isEmpty(const T&) { return false; }
+
+  static Json encode(const T& record) {
+    Json out = Json::object();
+    auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+    for (const auto& e : detail::fieldEntries<T>()) {
+      const void* p = detail::resolve(e, const_cast<T*>(&record));
+      if (e.emit == Emit::OmitEmpty && e.isEmpty(p)) continue;
+      members.emplace_back(e.key, e.encode(p));
+    }
+    return out;
+  }
+
+  static void decode(const Json& j, T& record, DecodeContext& ctx) {
+    if (j.is_null()) return;
+    if (!j.is_object()) return ctx.typeMismatch(j, goType());
+    auto savedStruct = ctx.structName;
+    for (const auto& [key, value] : j.items()) {
+      const detail::FieldEntry* e = detail::findEntry<T>(key);
+      if (!e) continue;
+      ctx.structName = Record<T>::name;
+      ctx.path.push_back(e->key);
+      e->decode(value, detail::resolve(*e, &record), ctx);
+      ctx.path.pop_back();
+      if (ctx.failed()) break;
+    }
+    ctx.structName = savedStruct;
+  }
+};
+
+// Record (or any value) <-> DOM.
+template <class T>
+Json ToJsonValue(const T& value) {
+  return Codec<T>::encode(value);
+}
+
+template <class T>
+Result<T> FromJsonValue(const Json& json) {
+  T out{};
+  DecodeContext ctx;
+  Codec<T>::decode(json, out, ctx);
+  if (ctx.failed()) return *ctx.error;
+  return out;
+}
+
+// Decodes into an existing value, as Go's json.Unmarshal into a filled record does.
+template <class T>
+Status DecodeInto(const Json& json, T& out) {
+  DecodeContext ctx;
+  Codec<T>::decode(json, out, ctx);
+  if (ctx.failed()) return *ctx.error;
+  return Ok();
+}
+
+}  // namespace zuziradi::codec

@@ -1,0 +1,3 @@
+#include "zuziradi/cli.hpp"
+
+int main(int argc, char** argv) { return zuziradi::cli::Main(argc, argv); }
