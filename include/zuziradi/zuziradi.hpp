@@ -4,3 +4,4 @@
 
 #include "zuziradi/error.hpp"
 #include "zuziradi/values.hpp"
+#include "zuziradi/model.hpp"
