@@ -1,0 +1,38 @@
+// Checks of a service package before it is handed on: name length, package
+// type, and each resource's kind, API version and role.
+#include <fmt/format.h>
+
+#include "zuziradi/model.hpp"
+
+namespace zuziradi {
+
+Status ValidatePackageMeta(PackageMeta meta) {
+  if (meta.Name.size() > kMaxPackageNameLength) {
+    return Error(fmt::format("package name too long({}), allowed max length: {}", meta.Name.size(),
+                             kMaxPackageNameLength));
+  }
+  const std::string& type = meta.Type;
+  if (type.empty() || type == kServiceTypeHelm || type == kServiceTypeOperator || type == kServiceTypeTalvo) {
+    return Ok();
+  }
+  return Error("unknown service type " + type);
+}
+
+Status ValidateResource(Resource r) {
+  if (r.Meta.Kind.empty() || r.Meta.APIVersion.empty()) {
+    return Error("invalid resource, resource api version or kind not specified");
+  }
+  const std::string& role = r.Meta.Role;
+  if (role.empty() || role == kRoleServiceEntity || role == kRoleOperation || role == kRoleAttributes) {
+    return Ok();
+  }
+  return Error("unknown resource role " + role);
+}
+
+Status ValidateServicePackage(ServicePackage pack) {
+  ZZ_TRY(ValidatePackageMeta(std::move(pack.Meta)));
+  for (auto& resource : pack.Resources) ZZ_TRY(ValidateResource(std::move(resource)));
+  return Ok();
+}
+
+}  // namespace zuziradi

@@ -1,0 +1,88 @@
+// JSON and YAML texts of the model records.
+#include <gtest/gtest.h>
+
+#include "zuziradi/model.hpp"
+
+namespace zuziradi {
+namespace {
+
+TEST(ModelText, EmptyPackageMetaYamlKeysSorted) {
+  auto yaml = ToYaml(PackageMeta{});
+  ASSERT_TRUE(yaml.ok()) << yaml.error().message();
+  EXPECT_EQ(*yaml, "alias: \"\"\nappVersion: \"\"\nlogo: {}\nname: \"\"\nprovider: {}\nversion: \"\"\n");
+}
+
+TEST(ModelText, JsonEscapesHtmlCharacters) {
+  PackageMeta meta;
+  meta.Name = "<a&b>";
+  EXPECT_EQ(ToJson(meta),
+            R"({"name":"\u003ca\u0026b\u003e","appVersion":"","version":"","alias":"","logo":{},"provider":{}})");
+}
+
+TEST(ModelText, JsonIndented) {
+  EXPECT_EQ(ToJson(PackageReference{"n", "1"}, 2), "{\n  \"name\": \"n\",\n  \"version\": \"1\"\n}");
+}
+
+TEST(ModelText, RawBytesRoundTripAsBase64) {
+  ServicePackage pack;
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  pack.Raw.assign(bytes);
+  std::string json = ToJson(pack);
+  EXPECT_NE(json.find(R"("raw":"AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4OTo7PD0+P0BBQkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWltcXV5fYGFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6e3x9fn+AgYKDhIWGh4iJiouMjY6PkJGSk5SVlpeYmZqbnJ2en6ChoqOkpaanqKmqq6ytrq+wsbKztLW2t7i5uru8vb6/wMHCw8TFxsfIycrLzM3Oz9DR0tPU1dbX2Nna29zd3t/g4eLj5OXm5+jp6uvs7e7v8PHy8/T19vf4+fr7/P3+/w==")"),
+            std::string::npos);
+  auto back = FromJson<ServicePackage>(json);
+  ASSERT_TRUE(back.ok()) << back.error().message();
+  EXPECT_EQ(back->Raw.data(), bytes);
+  auto yaml = ToYaml(pack);
+  ASSERT_TRUE(yaml.ok());
+  auto fromYaml = FromYaml<ServicePackage>(*yaml);
+  ASSERT_TRUE(fromYaml.ok()) << fromYaml.error().message();
+  EXPECT_EQ(fromYaml->Raw.data(), bytes);
+}
+
+TEST(ModelText, DescriptorValueAsYamlMapping) {
+  Descriptor d;
+  d.Path = "spec.size";
+  d.Value.set(Json::parse(R"({"b":1,"a":["x"]})"));
+  auto yaml = ToYaml(d);
+  ASSERT_TRUE(yaml.ok());
+  EXPECT_EQ(*yaml, "path: spec.size\nvalue:\n  a:\n  - x\n  b: 1\n");
+  EXPECT_EQ(ToJson(d), R"({"path":"spec.size","value":{"b":1,"a":["x"]}})");
+
+  auto back = FromYaml<Descriptor>("path: p\nvalue:\n  size: 3\n");
+  ASSERT_TRUE(back.ok()) << back.error().message();
+  ASSERT_FALSE(back->Value.empty());
+  EXPECT_EQ(ToJson(*back), R"({"path":"p","value":{"size":3}})");
+}
+
+TEST(ModelText, NullAndEmptyListsSurviveTheTexts) {
+  ServicePackage pack;
+  ServicePackage copy = pack.DeepCopy();
+  EXPECT_NE(ToJson(pack).find(R"("resources":null)"), std::string::npos);
+  EXPECT_NE(ToJson(copy).find(R"("resources":[])"), std::string::npos);
+  auto yaml = ToYaml(copy);
+  ASSERT_TRUE(yaml.ok());
+  EXPECT_NE(yaml->find("resources: []\n"), std::string::npos);
+  EXPECT_NE(yaml->find("raw: null\n"), std::string::npos);
+}
+
+TEST(ModelText, FromYamlReadsOnlyTheFirstDocument) {
+  auto meta = FromYaml<PackageMeta>("name: first\n---\nname: second\n");
+  ASSERT_TRUE(meta.ok()) << meta.error().message();
+  EXPECT_EQ(meta->Name, "first");
+}
+
+TEST(ModelText, FromJsonRejectsBrokenText) {
+  EXPECT_FALSE(FromJson<PackageMeta>("{\"name\":").ok());
+  EXPECT_FALSE(FromJson<PackageMeta>(R"({"name":1})").ok());
+}
+
+TEST(ModelText, LifecycleYaml) {
+  auto yaml = ToYaml(LifecycleSpec{});
+  ASSERT_TRUE(yaml.ok());
+  EXPECT_EQ(*yaml, "install:\n  deployments: null\n  strategy: \"\"\nupgrade: {}\n");
+}
+
+}  // namespace
+}  // namespace zuziradi
