@@ -46,10 +46,10 @@ function(zuziradi_library)
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(zuziradi PUBLIC nlohmann_json::nlohmann_json
-    PRIVATE $<BUILD_INTERFACE:LibArchive::LibArchive> $<BUILD_INTERFACE:PkgConfig::YAML>
+    PRIVATE $<BUILD_INTERFACE:LibArchive::LibArchive> $<BUILD_INTERFACE:ZLIB::ZLIB> $<BUILD_INTERFACE:PkgConfig::YAML>
             $<BUILD_INTERFACE:PkgConfig::RE2> $<BUILD_INTERFACE:fmt::fmt>)
   # Consumers of the installed static library need the private libraries at link time.
-  target_link_libraries(zuziradi INTERFACE $<INSTALL_INTERFACE:archive> $<INSTALL_INTERFACE:yaml>
+  target_link_libraries(zuziradi INTERFACE $<INSTALL_INTERFACE:archive> $<INSTALL_INTERFACE:z> $<INSTALL_INTERFACE:yaml>
                                            $<INSTALL_INTERFACE:re2> $<INSTALL_INTERFACE:fmt>)
   install(TARGETS zuziradi EXPORT zuziradiTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zuziradi DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

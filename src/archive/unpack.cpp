@@ -1,0 +1,276 @@
+// Unpacking a gzip-compressed tar or a zip archive into a folder, within the
+// limits of one unpacking: 4M written before a file begins, 4M (plus one
+// chunk) per file, 1024 entries per zip archive.
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "archive/gzip_stream.hpp"
+#include "archive/os_path.hpp"
+#include "archive/target_folder.hpp"
+#include "archive/utf8_locale.hpp"
+#include "zuziradi/archive.hpp"
+
+namespace zuziradi {
+namespace archive {
+namespace {
+
+const char* const kExceedLimit = "archive file exceed 4M";
+
+std::string WithKind(std::string_view kind, std::string_view text) {
+  return "[" + std::string(kind) + "] " + std::string(text);
+}
+
+using ArchivePtr = std::unique_ptr<struct archive, decltype(&archive_read_free)>;
+
+ArchivePtr NewReader() { return ArchivePtr(archive_read_new(), archive_read_free); }
+
+std::string ReaderError(struct archive* a) {
+  const char* text = archive_error_string(a);
+  return text ? text : "archive read failed";
+}
+
+// Reads up to size bytes into data; 0 at the end of the entry.
+using ChunkReader = std::function<Result<size_t>(char* data, size_t size)>;
+
+// Copies src into the file dst through one chunk-sized buffer. Before each
+// chunk is written, a file that already holds more than the limit fails.
+Result<int64_t> bufferCopy(int dst, const std::string& dstPath, const ChunkReader& src) {
+  char buffer[kCopyChunkBytes];
+  int64_t written = 0;
+  for (;;) {
+    auto n = src(buffer, sizeof buffer);
+    if (!n.ok()) return n.error();
+    if (*n == 0) return written;
+    if (written > kMaxUnpackedBytes) return Error(kExceedLimit);
+    if (int err = WriteAll(dst, buffer, *n)) return Error(PathErrorText("write", dstPath, err));
+    written += static_cast<int64_t>(*n);
+  }
+}
+
+// Entry names as stored; libarchive gives the bytes of the archive.
+std::string EntryName(archive_entry* entry) {
+  if (const char* name = archive_entry_pathname(entry)) return name;
+  if (const char* name = archive_entry_pathname_utf8(entry)) return name;
+  return {};
+}
+
+// The tar stream that libarchive reads: the gzip reader's output.
+struct TarSource {
+  GzipReader& gzip;
+  std::vector<char> buffer = std::vector<char>(64 * 1024);
+  std::optional<std::string> error;
+
+  static la_ssize_t Read(struct archive* a, void* self, const void** out) {
+    auto* source = static_cast<TarSource*>(self);
+    auto n = source->gzip.Read(source->buffer.data(), source->buffer.size());
+    if (!n.ok()) {
+      source->error = n.error().message();
+      archive_set_error(a, EIO, "%s", source->error->c_str());
+      return -1;
+    }
+    *out = source->buffer.data();
+    return static_cast<la_ssize_t>(*n);
+  }
+};
+
+std::string TarError(struct archive* a, const TarSource& source) {
+  return source.error ? *source.error : ReaderError(a);
+}
+
+Result<int64_t> fileCopyTgz(TargetFolder& target, const std::string& fPath, struct archive* tr,
+                            const TarSource& source) {
+  auto file = target.CreateFile(fPath);
+  if (!file.ok()) return Error("create archive file [" + fPath + "] failed, error: " + file.error().message());
+  auto copied = bufferCopy(file->get(), fPath, [&](char* data, size_t size) -> Result<size_t> {
+    la_ssize_t n = archive_read_data(tr, data, size);
+    if (n < 0) return Error(TarError(tr, source));
+    return static_cast<size_t>(n);
+  });
+  if (!copied.ok()) {
+    return Error("decompress char archive file [" + fPath + "] failed, error: " + copied.error().message());
+  }
+  return copied;
+}
+
+Status deCompressTgz(const std::string& sourceFile, const std::string& destDir) {
+  UniqueFd fd(::open(sourceFile.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return Error("open archive file failed: " + PathErrorText("open", sourceFile, errno));
+  GzipReader gzip(fd.get(), sourceFile);
+  if (Status opened = gzip.Open(); !opened.ok()) {
+    return Error("gzip open failed, error: " + opened.error().message());
+  }
+  TarSource source{gzip, std::vector<char>(64 * 1024), std::nullopt};
+  ArchivePtr tr = NewReader();
+  archive_read_support_format_tar(tr.get());
+  archive_read_support_format_empty(tr.get());
+  if (archive_read_open(tr.get(), &source, nullptr, &TarSource::Read, nullptr) != ARCHIVE_OK) {
+    return Error(TarError(tr.get(), source));
+  }
+  TargetFolder target(CleanPath(destDir));
+  int64_t total = 0;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    int r = archive_read_next_header(tr.get(), &entry);
+    if (r == ARCHIVE_EOF) {
+      // The tar end marker was read; the gzip trailer must still check out.
+      return gzip.FinishMember();
+    }
+    if (r < ARCHIVE_WARN) return Error(TarError(tr.get(), source));
+    if (archive_entry_filetype(entry) == AE_IFDIR) continue;
+    if (total > kMaxUnpackedBytes) return Error(kExceedLimit);
+    std::string path = JoinPath(target.root(), EntryName(entry));
+    if (!target.Contains(path)) return Error("the file in tgzFile contains incorrect path");
+    auto written = fileCopyTgz(target, path, tr.get(), source);
+    if (!written.ok()) return written.error();
+    total += *written;
+  }
+}
+
+// Opens a zip reader on fd, positioned at the start of the file.
+Result<ArchivePtr> OpenZip(int fd) {
+  if (::lseek(fd, 0, SEEK_SET) < 0) return Error(ErrnoText(errno));
+  ArchivePtr a = NewReader();
+  archive_read_support_format_zip_seekable(a.get());
+  if (archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK) return Error(ReaderError(a.get()));
+  return a;
+}
+
+std::string ZipOpenError(struct archive* a) {
+  // No zip structure found at all: say so as a zip reader would.
+  if (archive_format(a) == 0 && ReaderError(a).starts_with("Unrecognized archive format")) {
+    return "zip: not a valid zip file";
+  }
+  return ReaderError(a);
+}
+
+// The number of entries that the central directory lists.
+Result<size_t> CountZipEntries(int fd) {
+  auto zip = OpenZip(fd);
+  if (!zip.ok()) return zip.error();
+  size_t count = 0;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    int r = archive_read_next_header(zip->get(), &entry);
+    if (r == ARCHIVE_EOF) return count;
+    if (r < ARCHIVE_WARN) return Error(ZipOpenError(zip->get()));
+    ++count;
+  }
+}
+
+Result<int64_t> fileCopyZip(TargetFolder& target, struct archive* zip, archive_entry* entry, const std::string& fPath) {
+  // The entry's data is opened (its first chunk read) before the file is
+  // made, so an entry that cannot be decompressed leaves no file behind.
+  char first[kCopyChunkBytes];
+  std::string linkText;
+  la_ssize_t firstSize = archive_read_data(zip, first, sizeof first);
+  if (firstSize < 0) return Error(ReaderError(zip));
+  if (firstSize == 0 && archive_entry_filetype(entry) == AE_IFLNK && archive_entry_symlink(entry) != nullptr) {
+    linkText = archive_entry_symlink(entry);  // a link's stored data is its target text
+  }
+  auto file = target.CreateFile(fPath);
+  if (!file.ok()) return Error("create archive file [" + fPath + "] failed, error: " + file.error().message());
+  bool firstPending = true;
+  size_t linkOffset = 0;
+  auto copied = bufferCopy(file->get(), fPath, [&](char* data, size_t size) -> Result<size_t> {
+    if (firstPending) {
+      firstPending = false;
+      if (firstSize > 0) {
+        std::copy(first, first + firstSize, data);
+        return static_cast<size_t>(firstSize);
+      }
+    }
+    if (linkOffset < linkText.size()) {
+      size_t n = std::min(size, linkText.size() - linkOffset);
+      std::copy(linkText.data() + linkOffset, linkText.data() + linkOffset + n, data);
+      linkOffset += n;
+      return n;
+    }
+    if (firstSize == 0) return size_t{0};
+    la_ssize_t n = archive_read_data(zip, data, size);
+    if (n < 0) return Error(ReaderError(zip));
+    return static_cast<size_t>(n);
+  });
+  if (!copied.ok()) return Error("unzip copy reader to write failed, err: " + copied.error().message());
+  return copied;
+}
+
+Status deCompressZip(const std::string& sourceFile, const std::string& destDir) {
+  UniqueFd fd(::open(sourceFile.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return Error("open file failed, error: " + PathErrorText("open", sourceFile, errno));
+  auto count = CountZipEntries(fd.get());
+  if (!count.ok()) return Error("open file failed, error: " + count.error().message());
+  if (*count > static_cast<size_t>(kMaxEntries)) {
+    return Error("too many files will be unzip. The system supports a maximum of " + std::to_string(kMaxEntries) +
+                 " files, but the srcFile size is " + std::to_string(*count) + " ");
+  }
+  auto zip = OpenZip(fd.get());
+  if (!zip.ok()) return Error("open file failed, error: " + zip.error().message());
+  TargetFolder target(CleanPath(destDir));
+  int64_t total = 0;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    int r = archive_read_next_header(zip->get(), &entry);
+    if (r == ARCHIVE_EOF) return Ok();
+    if (r < ARCHIVE_WARN) return Error(ReaderError(zip->get()));
+    std::string name = EntryName(entry);
+    std::string path = JoinPath(target.root(), name);
+    if (!target.Contains(path)) return Error("the file in zipFile contains incorrect path");
+    if (archive_entry_filetype(entry) == AE_IFDIR) {
+      if (Status made = target.MakeFolders(path); !made.ok()) {
+        return Error("create file [" + name + "] dir failed, error: " + made.error().message());
+      }
+      continue;
+    }
+    if (total > kMaxUnpackedBytes) return Error(kExceedLimit);
+    auto written = fileCopyZip(target, zip->get(), entry, path);
+    if (!written.ok()) return written.error();
+    total += *written;
+  }
+}
+
+Status deCompress(const std::string& sourceFile, const std::string& destDir) {
+  CompressionType type = RecognizeCompressType(BaseName(sourceFile));
+  ScopedUtf8Locale utf8;
+  if (type == kTgzType) return deCompressTgz(sourceFile, destDir);
+  if (type == kZipType) return deCompressZip(sourceFile, destDir);
+  return Error("archive type format not supported");
+}
+
+}  // namespace
+}  // namespace archive
+
+using namespace archive;
+
+// The size of the archive file itself is not tested before unpacking: an
+// archive larger than 4M may unpack within the limits, which the running
+// totals and the copy loop enforce in any case.
+Status UnWrapArchivePackage(std::string_view sourceFile, std::string_view targetPath) {
+  auto source = AbsPath(sourceFile);
+  if (!source.ok()) {
+    return Error("error occurs when converted to an absolute path [" + std::string(sourceFile) +
+                 "], error: " + source.error().message());
+  }
+  auto target = AbsPath(CleanPath(targetPath));
+  if (!target.ok()) return Error(WithKind(kDecompressError, "read target path failed"));
+  struct stat info;
+  if (::stat(target->c_str(), &info) != 0) {
+    if (errno != ENOENT) {
+      return Error(WithKind(kDecompressError,
+                            "target archive path is invalid, error: " + PathErrorText("stat", *target, errno)));
+    }
+  } else if (!S_ISDIR(info.st_mode)) {
+    return Error(WithKind(kDecompressError, "target path is not a directory"));
+  }
+  return deCompress(*source, *target);
+}
+
+}  // namespace zuziradi
