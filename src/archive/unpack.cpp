@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -135,21 +136,21 @@ Status deCompressTgz(const std::string& sourceFile, const std::string& destDir) 
   }
 }
 
+std::string ZipOpenError(struct archive* a) {
+  // No zip structure found at all: say so as a zip reader would.
+  if (ReaderError(a).starts_with("Unrecognized archive format")) {
+    return "zip: not a valid zip file";
+  }
+  return ReaderError(a);
+}
+
 // Opens a zip reader on fd, positioned at the start of the file.
 Result<ArchivePtr> OpenZip(int fd) {
   if (::lseek(fd, 0, SEEK_SET) < 0) return Error(ErrnoText(errno));
   ArchivePtr a = NewReader();
   archive_read_support_format_zip_seekable(a.get());
-  if (archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK) return Error(ReaderError(a.get()));
+  if (archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK) return Error(ZipOpenError(a.get()));
   return a;
-}
-
-std::string ZipOpenError(struct archive* a) {
-  // No zip structure found at all: say so as a zip reader would.
-  if (archive_format(a) == 0 && ReaderError(a).starts_with("Unrecognized archive format")) {
-    return "zip: not a valid zip file";
-  }
-  return ReaderError(a);
 }
 
 // The number of entries that the central directory lists.
@@ -166,38 +167,77 @@ Result<size_t> CountZipEntries(int fd) {
   }
 }
 
+// Hands out an entry's data in chunks of at most the requested size, from
+// the blocks in which libarchive decompresses it.
+class ZipEntryData {
+ public:
+  explicit ZipEntryData(struct archive* zip) : zip_(zip) {}
+
+  // Decompresses the first block: this is where an entry that cannot be
+  // read at all (an unknown compression method, encryption) fails.
+  Status Open() { return NextBlock(); }
+
+  Result<size_t> Read(char* data, size_t size) {
+    while (remaining_ == 0) {
+      if (pending_) return *pending_;
+      if (ended_) return size_t{0};
+      ZZ_TRY(NextBlock());
+    }
+    size_t n = std::min(size, remaining_);
+    std::copy(block_, block_ + n, data);
+    block_ += n;
+    remaining_ -= n;
+    return n;
+  }
+
+ private:
+  Status NextBlock() {
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    int r = archive_read_data_block(zip_, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) {
+      ended_ = true;
+      size = 0;
+    } else if (r < ARCHIVE_WARN) {
+      return Error(ReaderError(zip_));
+    } else if (r == ARCHIVE_WARN) {
+      // The last block comes with a failed check (CRC-32, size): its data
+      // is handed out first, then the error.
+      pending_ = Error(ReaderError(zip_));
+      ended_ = true;
+    }
+    block_ = static_cast<const char*>(block);
+    remaining_ = size;
+    return Ok();
+  }
+
+  struct archive* zip_;
+  const char* block_ = nullptr;
+  size_t remaining_ = 0;
+  bool ended_ = false;
+  std::optional<Error> pending_;
+};
+
 Result<int64_t> fileCopyZip(TargetFolder& target, struct archive* zip, archive_entry* entry, const std::string& fPath) {
-  // The entry's data is opened (its first chunk read) before the file is
-  // made, so an entry that cannot be decompressed leaves no file behind.
-  char first[kCopyChunkBytes];
+  ZipEntryData data(zip);
+  if (Status opened = data.Open(); !opened.ok()) return opened.error();
+  // A link's stored data is its target text, which libarchive keeps apart.
   std::string linkText;
-  la_ssize_t firstSize = archive_read_data(zip, first, sizeof first);
-  if (firstSize < 0) return Error(ReaderError(zip));
-  if (firstSize == 0 && archive_entry_filetype(entry) == AE_IFLNK && archive_entry_symlink(entry) != nullptr) {
-    linkText = archive_entry_symlink(entry);  // a link's stored data is its target text
+  if (archive_entry_filetype(entry) == AE_IFLNK && archive_entry_symlink(entry) != nullptr) {
+    linkText = archive_entry_symlink(entry);
   }
   auto file = target.CreateFile(fPath);
   if (!file.ok()) return Error("create archive file [" + fPath + "] failed, error: " + file.error().message());
-  bool firstPending = true;
   size_t linkOffset = 0;
-  auto copied = bufferCopy(file->get(), fPath, [&](char* data, size_t size) -> Result<size_t> {
-    if (firstPending) {
-      firstPending = false;
-      if (firstSize > 0) {
-        std::copy(first, first + firstSize, data);
-        return static_cast<size_t>(firstSize);
-      }
-    }
+  auto copied = bufferCopy(file->get(), fPath, [&](char* out, size_t size) -> Result<size_t> {
     if (linkOffset < linkText.size()) {
       size_t n = std::min(size, linkText.size() - linkOffset);
-      std::copy(linkText.data() + linkOffset, linkText.data() + linkOffset + n, data);
+      std::copy(linkText.data() + linkOffset, linkText.data() + linkOffset + n, out);
       linkOffset += n;
       return n;
     }
-    if (firstSize == 0) return size_t{0};
-    la_ssize_t n = archive_read_data(zip, data, size);
-    if (n < 0) return Error(ReaderError(zip));
-    return static_cast<size_t>(n);
+    return data.Read(out, size);
   });
   if (!copied.ok()) return Error("unzip copy reader to write failed, err: " + copied.error().message());
   return copied;
