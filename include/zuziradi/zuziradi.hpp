@@ -5,3 +5,4 @@
 #include "zuziradi/error.hpp"
 #include "zuziradi/values.hpp"
 #include "zuziradi/model.hpp"
+#include "zuziradi/writer.hpp"

@@ -8,8 +8,10 @@
 //   ConstructRawFromLifecycle recover the chart archive of that form
 //   MakeDirAll, WriteFile     folder and file creation with explicit modes and
 //                             Go-style error texts ("mkdir PATH: REASON")
+//   ParentDir, CleanPath, JoinPath  path texts as Go's path/filepath forms them
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -51,6 +53,14 @@ Status WriteFile(const std::string& path, std::string_view data, mode_t mode);
 
 // The folder part of a path as Go's filepath.Dir gives it ("." for none).
 std::string ParentDir(std::string_view path);
+
+// A path cleaned of redundant separators and "." and ".." elements, as Go's
+// filepath.Clean gives it ("." for the empty path).
+std::string CleanPath(std::string_view path);
+
+// The non-empty elements joined with "/" and cleaned, as Go's filepath.Join
+// (the empty text when every element is empty).
+std::string JoinPath(std::initializer_list<std::string_view> elements);
 
 namespace detail {
 Status writeYamlText(const Result<std::string>& yaml, std::string_view outputFilePath);

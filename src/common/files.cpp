@@ -32,14 +32,27 @@ bool isDirectory(const std::string& path) {
 
 }  // namespace
 
+std::string CleanPath(std::string_view path) {
+  if (path.empty()) return ".";
+  std::string clean = std::filesystem::path(path).lexically_normal().string();
+  while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+  return clean.empty() ? "." : clean;
+}
+
+std::string JoinPath(std::initializer_list<std::string_view> elements) {
+  std::string joined;
+  for (auto element : elements) {
+    if (element.empty()) continue;
+    if (!joined.empty()) joined += '/';
+    joined += element;
+  }
+  return joined.empty() ? joined : CleanPath(joined);
+}
+
 std::string ParentDir(std::string_view path) {
   auto slash = path.rfind('/');
   if (slash == std::string_view::npos) return ".";
-  std::string dir(path.substr(0, slash));
-  if (dir.empty()) return "/";
-  std::string clean = std::filesystem::path(dir).lexically_normal().string();
-  while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
-  return clean.empty() ? "." : clean;
+  return CleanPath(path.substr(0, slash + 1));
 }
 
 Status MakeDirAll(const std::string& path, mode_t mode) {

@@ -132,6 +132,18 @@ TEST(ParentDir, AsGoFilepathDir) {
   EXPECT_EQ(ParentDir("/x.yaml"), "/");
   EXPECT_EQ(ParentDir("a/b/x.yaml"), "a/b");
   EXPECT_EQ(ParentDir("a//b/../c/x.yaml"), "a/c");
+  EXPECT_EQ(ParentDir("./x.yaml"), ".");
+}
+
+TEST(JoinPath, AsGoFilepathJoin) {
+  EXPECT_EQ(JoinPath({"out", "manifests", "x_crd.yaml"}), "out/manifests/x_crd.yaml");
+  EXPECT_EQ(JoinPath({"out/", "", "./vendor"}), "out/vendor");
+  EXPECT_EQ(JoinPath({"vendor", ""}), "vendor");
+  EXPECT_EQ(JoinPath({"/a", "../b"}), "/b");
+  EXPECT_EQ(JoinPath({"a", "../.."}), "..");
+  EXPECT_EQ(JoinPath({"", ""}), "");
+  EXPECT_EQ(CleanPath(""), ".");
+  EXPECT_EQ(CleanPath("a/./b//"), "a/b");
 }
 
 ServicePackage packageOfKinds(std::vector<std::string> kinds) {

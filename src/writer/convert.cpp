@@ -1,0 +1,339 @@
+// The Talvo package writer: raw package, metadata.yaml, the CRD, CSD and
+// vendor files under manifests, and lifecycle.yaml.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <set>
+#include <unistd.h>
+#include <vector>
+
+#include "codec/yaml.hpp"
+#include "common/common.hpp"
+#include "writer/writer.hpp"
+#include "zuziradi/archive.hpp"
+
+namespace zuziradi::writer {
+namespace {
+
+// Just the parts of a CustomResourceDefinition (v1 or v1beta1) that the
+// writer reads: kind, apiVersion, metadata.name and spec.names.kind.
+struct CRDNames {
+  std::string Kind;
+  friend bool operator==(const CRDNames&, const CRDNames&) = default;
+};
+struct CRDSpec {
+  CRDNames Names;
+};
+struct CRDHead : TypeMeta {
+  ObjectMeta Metadata;
+  CRDSpec Spec;
+};
+
+}  // namespace
+}  // namespace zuziradi::writer
+
+namespace zuziradi::codec {
+
+template <>
+struct Record<writer::CRDNames> {
+  using T = writer::CRDNames;
+  static constexpr std::string_view name = "CustomResourceDefinitionNames", package = "v1";
+  static constexpr auto fields = std::make_tuple(field("kind", &T::Kind));
+};
+
+template <>
+struct Record<writer::CRDSpec> {
+  using T = writer::CRDSpec;
+  static constexpr std::string_view name = "CustomResourceDefinitionSpec", package = "v1";
+  static constexpr auto fields = std::make_tuple(always("names", &T::Names));
+};
+
+template <>
+struct Record<writer::CRDHead> {
+  using T = writer::CRDHead;
+  static constexpr std::string_view name = "CustomResourceDefinition", package = "v1";
+  static constexpr auto fields = std::make_tuple(field("kind", &T::Kind), field("apiVersion", &T::APIVersion),
+                                                 always("metadata", &T::Metadata), always("spec", &T::Spec));
+};
+
+}  // namespace zuziradi::codec
+
+namespace zuziradi::writer {
+namespace {
+
+constexpr std::string_view kMetadataFile = "metadata.yaml";
+constexpr std::string_view kLifecycleFile = "lifecycle.yaml";
+constexpr std::string_view kManifestsFolder = "manifests";
+constexpr std::string_view kVendorFolder = "vendor";
+constexpr std::string_view kRawFolder = "raw";
+
+std::string lowerCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string errnoText(int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+// The names in a folder, sorted in byte order; Go's os.ReadDir error text.
+Result<std::vector<std::string>> listFolder(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return Error("open " + dir + ": " + errnoText(errno));
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* entry = ::readdir(d)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  int err = errno;
+  ::closedir(d);
+  if (err != 0) return Error("readdirent " + dir + ": " + errnoText(err));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The raw archive goes into a fresh file of a unique name in the working
+// directory, created exclusively (never through an existing file or link).
+// The suffix tells the unpacker the format.
+Result<std::string> writeTemporaryArchive(const Bytes& raw, std::string_view suffix) {
+  std::string name = "compressedPackage-XXXXXX" + std::string(suffix);
+  int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  if (fd < 0) return Error("open " + name + ": " + errnoText(errno));
+  std::string_view data = raw.data();
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return Error("write " + name + ": " + errnoText(err));
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) return Error("close " + name + ": " + errnoText(errno));
+  return name;
+}
+
+// Unpacks the raw archive into dir and names the unpacked package folder "raw".
+Status writeRawPackage(const ServicePackage& pack, const std::string& dir) {
+  const std::string& type = pack.Meta.Type;
+  const std::string suffix = type == kServiceTypeHelm ? ".tgz" : ".zip";
+  const std::string target = common::CleanPath(dir);
+
+  // Entries already in dir are told apart from what the archive brings.
+  std::set<std::string> before;
+  if (auto existing = listFolder(target); existing.ok()) before.insert(existing->begin(), existing->end());
+
+  auto archive = writeTemporaryArchive(pack.Raw, suffix);
+  if (!archive.ok()) {
+    return Error(fmt::format("error writing Raw to a compressed {} Package: {}", type, archive.error().message()),
+                 archive.error());
+  }
+  if (auto unpacked = UnWrapArchivePackage(*archive, target); !unpacked.ok()) {
+    return Error(fmt::format("error decompressed {} package: {}", type, unpacked.error().message()),
+                 unpacked.error());
+  }
+  if (::unlink(archive->c_str()) != 0) {
+    return Error(fmt::format("error removing temporary compressed {} package: remove {}: {}", type, *archive,
+                             errnoText(errno)));
+  }
+  auto entries = listFolder(dir);
+  if (!entries.ok()) {
+    return Error(fmt::format("error reading path {}: {}", dir, entries.error().message()), entries.error());
+  }
+  if (entries->empty()) return Error(fmt::format("error decompressed {} package: the archive holds no entry", type));
+
+  // The first entry that the archive added, in name order; when it added
+  // none (its folder merged into one already there), "raw" if present, else
+  // the first entry.
+  std::string unpacked;
+  for (const auto& name : *entries) {
+    if (!before.contains(name)) {
+      unpacked = name;
+      break;
+    }
+  }
+  if (unpacked.empty()) {
+    bool hasRaw = std::find(entries->begin(), entries->end(), kRawFolder) != entries->end();
+    unpacked = hasRaw ? std::string(kRawFolder) : entries->front();
+  }
+  if (unpacked == kRawFolder) return Ok();
+  std::string from = common::JoinPath({dir, unpacked});
+  std::string to = common::JoinPath({dir, kRawFolder});
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    return Error(fmt::format("error renaming {} package to 'raw': rename {} {}: {}", type, from, to, errnoText(errno)));
+  }
+  return Ok();
+}
+
+}  // namespace
+
+std::string vendorFileName(std::string_view capabilityKind) {
+  static constexpr std::pair<std::string_view, std::string_view> kVendorFiles[] = {
+      {"MonitorConfig", "monitor_config.yaml"},
+      {"AlarmConfig", "alarm_config.yaml"},
+      {"LogConfig", "log_config.yaml"},
+  };
+  for (const auto& [kind, file] : kVendorFiles) {
+    if (kind == capabilityKind) return std::string(file);
+  }
+  return "";
+}
+
+CustomServiceDefinitionSpec constructCSDSpec(const GVKAndName& crdRef, const Resource& r) {
+  CustomServiceDefinitionSpec spec;
+  spec.CRDRef = crdRef;
+  spec.DisplayName = r.Meta.DisplayName;
+  spec.Description = r.Meta.Description;
+  spec.Role = r.Meta.Role;
+  spec.Shareable = r.Meta.Shareable;
+  spec.CapabilityRequirements = List<CapabilityRequirement>::Empty();
+  spec.CapabilityRequirements.reserve(r.CapabilityRef.size());
+  spec.ServiceEntityDependencies = List<ServiceEntityDependency>::Empty();
+  spec.ServiceEntityDependencies.reserve(r.ServiceEntityRef.size());
+  spec.ServiceEntries = r.ServiceEntries;
+  for (const auto& owned : r.OwnedResources) spec.OwnedResources.push_back({owned.Kind, "", owned.APIVersion});
+  spec.Descriptors.Spec = r.SpecDescriptors;
+  spec.Descriptors.Status = r.StatusDescriptors;
+  spec.DefaultConfiguration = r.Meta.Example;
+  spec.VersionDefinition = r.VersionDefinition;
+  return spec;
+}
+
+Result<CustomServiceDefinition> constructCSDAndVendorFolderFromResource(std::size_t i, const Resource& r,
+                                                                        const GVKAndName& crdRef,
+                                                                        std::string_view crdKind,
+                                                                        const std::string& path) {
+  CustomServiceDefinitionSpec csdSpec = constructCSDSpec(crdRef, r);
+  const std::string vendorDir = common::JoinPath({path, kManifestsFolder, kVendorFolder});
+  if (auto made = common::MakeDirAll(vendorDir, common::kDocumentFolderMode); !made.ok()) {
+    return Error("error creating path " + made.error().message(), made.error());
+  }
+  auto writeVendorFile = [&](const std::string& fileName, std::string_view text) -> Status {
+    std::string file = common::JoinPath({vendorDir, fileName});
+    if (auto written = common::WriteFile(file, text, common::kDocumentFileMode); !written.ok()) {
+      return Error(fmt::format("unable to write data into file {}: {}", file, written.error().message()),
+                   written.error());
+    }
+    return Ok();
+  };
+
+  for (const ResourceMeta& capability : r.CapabilityRef) {
+    std::string fileName = vendorFileName(capability.Kind);
+    CapabilityRequirement requirement;
+    requirement.Kind = capability.Kind;
+    requirement.APIVersion = capability.APIVersion;
+    requirement.DefaultPath = common::JoinPath({kVendorFolder, fileName});
+    csdSpec.CapabilityRequirements.push_back(std::move(requirement));
+    // A kind without a vendor file name points at the vendor folder itself,
+    // which cannot be written as a file: such a capability fails here.
+    ZZ_TRY(writeVendorFile(fileName, capability.Example));
+  }
+
+  for (std::size_t j = 0; j < r.ServiceEntityRef.size(); ++j) {
+    const Box<Resource>& ref = r.ServiceEntityRef[j];
+    if (!ref) return Error(fmt::format("service entity reference {} of resource {} refers to no resource", j + 1, i + 1));
+    if (!ref->Meta.PackageRef) {
+      return Error(fmt::format("service entity reference {} of resource {} (kind {}) has no package reference", j + 1,
+                               i + 1, ref->Meta.Kind));
+    }
+    std::string fileName = fmt::format("dependency_file_{}_{}", i + 1, j + 1);
+    ServiceEntityDependency dependency;
+    dependency.Kind = ref->Meta.Kind;
+    dependency.APIVersion = ref->Meta.APIVersion;
+    dependency.DefaultPath = common::JoinPath({kVendorFolder, fileName});
+    dependency.Service = ref->Meta.PackageRef->Name;
+    csdSpec.ServiceEntityDependencies.push_back(std::move(dependency));
+    ZZ_TRY(writeVendorFile(fileName, ref->Meta.Example));
+  }
+
+  CustomServiceDefinition csd;
+  csd.APIVersion = std::string(PackageApiGroup) + "/v1beta1";
+  csd.Kind = kCustomServiceDefinitionKind;
+  csd.Metadata.Name = lowerCase(crdKind) + "-csd";
+  csd.Spec = std::move(csdSpec);
+  return csd;
+}
+
+Status processCRDs(const ServicePackage& servicePackage, const std::string& dir) {
+  for (const std::string& text : servicePackage.Lifecycle.Install.CustomResourceDefinitions) {
+    auto document = codec::ParseYamlOrJson(text);
+    Result<CRDHead> crd = document.ok() ? codec::FromJsonValue<CRDHead>(*document) : Result<CRDHead>(document.error());
+    if (!crd.ok()) {
+      return Error("servicePackage.Lifecycle.Install.CustomResourceDefinitions is invalid: " + crd.error().message(),
+                   crd.error());
+    }
+    const std::string& crdKind = crd->Spec.Names.Kind;
+    // The kind names files inside manifests; it must not lead elsewhere.
+    if (crdKind.find('/') != std::string::npos || crdKind.find('\0') != std::string::npos) {
+      return Error(fmt::format("servicePackage.Lifecycle.Install.CustomResourceDefinitions is invalid: "
+                               "kind {:?} cannot name a file",
+                               crdKind));
+    }
+    const std::string lowerKind = lowerCase(crdKind);
+    const std::string manifests = common::JoinPath({dir, kManifestsFolder});
+    const std::string crdFile = common::JoinPath({manifests, lowerKind + "_crd.yaml"});
+    if (auto made = common::MakeDirAll(manifests, common::kDocumentFolderMode); !made.ok()) {
+      return Error("error creating path " + made.error().message(), made.error());
+    }
+    if (auto written = common::WriteFile(crdFile, text, common::kDocumentFileMode); !written.ok()) {
+      return Error(fmt::format("unable to write data into file {}: {}", crdFile, written.error().message()),
+                   written.error());
+    }
+
+    GVKAndName crdRef;
+    crdRef.Kind = crd->Kind;
+    crdRef.APIVersion = crd->APIVersion;
+    crdRef.Metadata.Name = crd->Metadata.Name;
+
+    const auto& resources = servicePackage.Resources;
+    for (std::size_t i = 0; i < resources.size(); ++i) {
+      if (resources[i].Meta.Kind != crdKind) continue;
+      auto csd = constructCSDAndVendorFolderFromResource(i, resources[i], crdRef, crdKind, dir);
+      if (!csd.ok()) return Error("error constructing from Resource: " + csd.error().message(), csd.error());
+      const std::string csdFile = common::JoinPath({dir, kManifestsFolder, lowerKind + "_csd.yaml"});
+      if (auto written = common::WriteStructToYAMLFile(*csd, csdFile); !written.ok()) {
+        return Error(fmt::format("unable to write data into file {}: {}", csdFile, written.error().message()),
+                     written.error());
+      }
+    }
+  }
+  return Ok();
+}
+
+}  // namespace zuziradi::writer
+
+namespace zuziradi {
+
+Status ConvertServicePackToTalvoPackage(ServicePackage servicePackage, std::string dir) {
+  if (!servicePackage.Raw.empty()) ZZ_TRY(writer::writeRawPackage(servicePackage, dir));
+
+  servicePackage.Meta.ServiceProviders.setNull();
+  const std::string metadataFile = common::JoinPath({dir, writer::kMetadataFile});
+  if (auto written = common::WriteStructToYAMLFile(servicePackage.Meta, metadataFile); !written.ok()) {
+    return Error(fmt::format("error writing {} file: {}", writer::kMetadataFile, written.error().message()),
+                 written.error());
+  }
+
+  ZZ_TRY(writer::processCRDs(servicePackage, dir));
+
+  servicePackage.Lifecycle.Install.CustomResourceDefinitions.setNull();
+  servicePackage.Lifecycle.Upgrade.Version.clear();
+  const std::string lifecycleFile = common::JoinPath({dir, writer::kLifecycleFile});
+  if (auto written = common::WriteStructToYAMLFile(servicePackage.Lifecycle, lifecycleFile); !written.ok()) {
+    return Error(fmt::format("error writing {} file: {}", writer::kLifecycleFile, written.error().message()),
+                 written.error());
+  }
+  return Ok();
+}
+
+}  // namespace zuziradi
