@@ -1,0 +1,13 @@
+// The codec subsystem: JSON and YAML text <-> JSON DOM with Go-compatible
+// reading and writing, and the field tables that map records to the DOM.
+//
+//   json_text.hpp  ParseJson, ParseFirstJsonValue, WriteJson, EncodeJson,
+//                  SortKeys, FormatGoFloat
+//   yaml.hpp       ParseYaml, ParseYamlValue, WriteYaml, ParseYamlOrJson
+//   fields.hpp     Record<T> field tables, ToJsonValue, FromJsonValue,
+//                  FromYamlValue, DecodeInto
+#pragma once
+
+#include "codec/fields.hpp"
+#include "codec/json_text.hpp"
+#include "codec/yaml.hpp"

@@ -1,0 +1,536 @@
+#include "codec/yaml.hpp"
+
+#include <yaml.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "codec/go_format.hpp"
+#include "codec/json_text.hpp"
+#include "codec/object_builder.hpp"
+#include "codec/yaml_resolve.hpp"
+
+namespace zuziradi::codec {
+
+namespace {
+
+constexpr std::string_view kMergeTag = "tag:yaml.org,2002:merge";
+
+std::string_view textOf(const yaml_char_t* p) { return p ? reinterpret_cast<const char*>(p) : std::string_view(); }
+
+// Go's %#v of a decoded value, for the texts of key errors.
+std::string goSyntax(const Json& v, bool nested = false, int depth = 0) {
+  if (depth > 20) return "...";
+  switch (v.type()) {
+    case Json::value_t::null: return nested ? "interface {}(nil)" : "<nil>";
+    case Json::value_t::string: return GoQuote(v.get_ref<const std::string&>());
+    case Json::value_t::boolean: return v.get<bool>() ? "true" : "false";
+    case Json::value_t::number_integer: return std::to_string(v.get<std::int64_t>());
+    case Json::value_t::number_unsigned: return fmt::format("{:#x}", v.get<std::uint64_t>());
+    case Json::value_t::number_float: return FormatFloatG(v.get<double>());
+    case Json::value_t::array: {
+      std::string out = "[]interface {}{";
+      for (std::size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + goSyntax(v[i], true, depth + 1);
+      return out + "}";
+    }
+    case Json::value_t::object: {
+      std::vector<std::pair<std::string, std::string>> items;
+      for (const auto& [key, item] : v.items()) items.emplace_back(GoQuote(key), goSyntax(item, true, depth + 1));
+      std::sort(items.begin(), items.end());
+      std::string out = "map[interface {}]interface {}{";
+      for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i].first + ":" + items[i].second;
+      return out + "}";
+    }
+    default: return "<nil>";
+  }
+}
+
+// yaml.v2's limits on alias expansion ("billion laughs").
+double allowedAliasRatio(std::size_t decodeCount) {
+  constexpr double low = 400000, high = 4000000;
+  if (decodeCount <= low) return 0.99;
+  if (decodeCount >= high) return 0.10;
+  return 0.99 - 0.89 * ((static_cast<double>(decodeCount) - low) / (high - low));
+}
+
+class Event {
+ public:
+  Event() = default;
+  ~Event() { yaml_event_delete(&event_); }
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  yaml_event_t* get() { return &event_; }
+  const yaml_event_t& operator*() const { return event_; }
+  const yaml_event_t* operator->() const { return &event_; }
+  void reset() { yaml_event_delete(&event_); }
+
+ private:
+  yaml_event_t event_{};
+};
+
+// Builds the DOM of one YAML document from libyaml's events, without
+// recursion, resolving scalars, anchors, aliases and merge keys as yaml.v2
+// does and converting mapping keys to texts as the Kubernetes YAML library
+// does before it writes JSON.
+class YamlDecoder {
+ public:
+  explicit YamlDecoder(std::string_view text) {
+    yaml_parser_initialize(&parser_);
+    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  }
+  ~YamlDecoder() { yaml_parser_delete(&parser_); }
+  YamlDecoder(const YamlDecoder&) = delete;
+  YamlDecoder& operator=(const YamlDecoder&) = delete;
+
+  // The first document; with `skipEmpty`, documents without any content are
+  // passed over and a text without any other document fails with "EOF";
+  // otherwise an empty text gives null.
+  Result<Json> firstDocument(bool skipEmpty) {
+    Event event;
+    if (!next(event)) return *syntaxError_;  // stream start
+    for (;;) {
+      event.reset();
+      if (!next(event)) return *syntaxError_;
+      if (event->type == YAML_STREAM_END_EVENT) {
+        if (skipEmpty) return Error("EOF");
+        return Json();
+      }
+      if (event->type != YAML_DOCUMENT_START_EVENT) return Error("yaml: did not find expected document start");
+      decodeCount_ = 1;  // the document node
+      std::optional<Json> root = readRoot();
+      if (!root) return *syntaxError_;
+      event.reset();
+      if (!next(event)) return *syntaxError_;  // document end
+      if (skipEmpty && rootWasEmpty_) continue;
+      if (decodeError_) return Error("yaml: " + *decodeError_);
+      if (convertError_) return Error(*convertError_);
+      return std::move(*root);
+    }
+  }
+
+ private:
+  struct Frame {
+    bool mapping = false;
+    detail::ObjectBuilder object;
+    Json array;
+    bool haveKey = false;
+    bool keyIsMerge = false;
+    bool keyUnsupported = false;
+    std::string key;
+    Json badKey;
+    std::string anchor;
+    std::size_t firstNode = 0;
+  };
+  struct Anchor {
+    Json value;
+    std::size_t nodes = 0;
+  };
+
+  yaml_parser_t parser_{};
+  std::optional<Error> syntaxError_;
+  std::optional<std::string> decodeError_;
+  std::optional<std::string> convertError_;
+  std::vector<Frame> stack_;
+  std::unordered_map<std::string, Anchor> anchors_;
+  std::unordered_map<std::string, int> openAnchors_;
+  std::size_t decodeCount_ = 0;
+  std::size_t aliasCount_ = 0;
+  bool rootWasEmpty_ = false;
+  std::optional<Json> root_;
+
+  bool next(Event& event) {
+    if (yaml_parser_parse(&parser_, event.get())) return true;
+    syntaxError_.emplace(parserMessage());
+    return false;
+  }
+
+  // yaml.v2's wording: "yaml: line N: problem", N from the problem's mark
+  // (one-based for scanner errors) or else the context's.
+  std::string parserMessage() const {
+    std::size_t line = 0;
+    if (parser_.problem_mark.line != 0) {
+      line = parser_.problem_mark.line;
+      if (parser_.error == YAML_SCANNER_ERROR) ++line;
+    } else if (parser_.context_mark.line != 0) {
+      line = parser_.context_mark.line;
+    }
+    std::string where = line ? fmt::format("line {}: ", line) : "";
+    if (parser_.error == YAML_MEMORY_ERROR) return "yaml: " + where + "out of memory";
+    std::string_view problem = parser_.problem ? std::string_view(parser_.problem) : "unknown problem parsing YAML content";
+    return fmt::format("yaml: {}{}", where, problem);
+  }
+
+  void decodeFailure(std::string message) {
+    if (!decodeError_) decodeError_ = std::move(message);
+  }
+
+  bool failSyntax(std::string message) {
+    syntaxError_.emplace(std::move(message));
+    return false;
+  }
+
+  std::optional<Json> readRoot() {
+    root_.reset();
+    rootWasEmpty_ = false;
+    Event event;
+    while (!root_) {
+      event.reset();
+      if (!next(event) || !handle(*event)) return std::nullopt;
+    }
+    return std::move(root_);
+  }
+
+  bool handle(const yaml_event_t& e) {
+    switch (e.type) {
+      case YAML_SCALAR_EVENT: return scalar(e);
+      case YAML_ALIAS_EVENT: return alias(textOf(e.data.alias.anchor));
+      case YAML_SEQUENCE_START_EVENT: return open(false, textOf(e.data.sequence_start.anchor), e.start_mark);
+      case YAML_MAPPING_START_EVENT: return open(true, textOf(e.data.mapping_start.anchor), e.start_mark);
+      case YAML_SEQUENCE_END_EVENT:
+      case YAML_MAPPING_END_EVENT: return close();
+      default: return failSyntax("yaml: unexpected event in document");
+    }
+  }
+
+  bool scalar(const yaml_event_t& e) {
+    ++decodeCount_;
+    const auto& s = e.data.scalar;
+    std::string_view text(reinterpret_cast<const char*>(s.value), s.length);
+    std::string_view tag = textOf(s.tag);
+    std::string_view anchor = textOf(s.anchor);
+    bool keyPosition = !stack_.empty() && stack_.back().mapping && !stack_.back().haveKey;
+    if (keyPosition && ((tag.empty() && s.plain_implicit && text == "<<") || tag == kMergeTag)) {
+      stack_.back().haveKey = true;
+      stack_.back().keyIsMerge = true;
+      return true;
+    }
+    if (stack_.empty() && text.empty() && tag.empty() && anchor.empty() && s.style == YAML_PLAIN_SCALAR_STYLE) {
+      rootWasEmpty_ = true;
+    }
+    ScalarOutcome outcome = DecodeScalar(text, tag, s.plain_implicit);
+    if (outcome.error) decodeFailure(std::move(*outcome.error));
+    if (!anchor.empty()) anchors_[std::string(anchor)] = Anchor{outcome.value, 1};
+    deliver(std::move(outcome.value));
+    return true;
+  }
+
+  bool alias(std::string_view name) {
+    ++decodeCount_;
+    std::string key(name);
+    if (auto open = openAnchors_.find(key); open != openAnchors_.end() && open->second > 0) {
+      decodeFailure(fmt::format("anchor '{}' value contains itself", name));
+      deliver(Json());
+      return true;
+    }
+    auto it = anchors_.find(key);
+    if (it == anchors_.end()) return failSyntax(fmt::format("yaml: unknown anchor '{}' referenced", name));
+    decodeCount_ += it->second.nodes;
+    aliasCount_ += it->second.nodes;
+    if (aliasCount_ > 100 && decodeCount_ > 1000 &&
+        static_cast<double>(aliasCount_) / static_cast<double>(decodeCount_) > allowedAliasRatio(decodeCount_)) {
+      decodeFailure("document contains excessive aliasing");
+    }
+    // Once decoding has failed nothing more is built; only syntax is checked.
+    deliver(decodeError_ ? Json() : Json(it->second.value));
+    return true;
+  }
+
+  bool open(bool mapping, std::string_view anchor, const yaml_mark_t& mark) {
+    ++decodeCount_;
+    if (stack_.size() >= static_cast<std::size_t>(kMaxNestingDepth)) {
+      std::string where = mark.line ? fmt::format("line {}: ", mark.line + 1) : "";
+      return failSyntax(fmt::format("yaml: {}exceeded max depth of {}", where, kMaxNestingDepth));
+    }
+    Frame& f = stack_.emplace_back();
+    f.mapping = mapping;
+    if (!mapping) f.array = Json::array();
+    f.anchor = anchor;
+    f.firstNode = decodeCount_ - 1;
+    if (!f.anchor.empty()) ++openAnchors_[f.anchor];
+    return true;
+  }
+
+  bool close() {
+    Frame& f = stack_.back();
+    Json value = f.mapping ? f.object.take() : std::move(f.array);
+    if (!f.anchor.empty()) {
+      --openAnchors_[f.anchor];
+      anchors_[f.anchor] = Anchor{value, decodeCount_ - f.firstNode};
+    }
+    stack_.pop_back();
+    deliver(std::move(value));
+    return true;
+  }
+
+  // The text a mapping key becomes in JSON.
+  void setKey(Frame& f, Json&& key) {
+    switch (key.type()) {
+      case Json::value_t::string: f.key = std::move(key.get_ref<std::string&>()); return;
+      case Json::value_t::boolean: f.key = key.get<bool>() ? "true" : "false"; return;
+      case Json::value_t::number_integer: f.key = std::to_string(key.get<std::int64_t>()); return;
+      case Json::value_t::number_float: {
+        std::string s = FormatFloatG(key.get<double>(), 32);
+        f.key = s == "+Inf" ? ".inf" : s == "-Inf" ? "-.inf" : s == "NaN" ? ".nan" : s;
+        return;
+      }
+      case Json::value_t::object:
+      case Json::value_t::array:
+        decodeFailure("invalid map key: " + goSyntax(key));
+        f.key.clear();
+        return;
+      default:  // null and uint64 keys have no JSON form
+        f.keyUnsupported = true;
+        f.badKey = std::move(key);
+        return;
+    }
+  }
+
+  void merge(detail::ObjectBuilder& into, Json&& value) {
+    auto mergeOne = [&](Json& source) {
+      for (auto& member : detail::membersOf(source)) {
+        into.set(std::string(member.first), std::move(member.second));
+      }
+    };
+    constexpr std::string_view kWantMap = "map merge requires map or sequence of maps as the value";
+    if (value.is_object()) return mergeOne(value);
+    if (!value.is_array()) return decodeFailure(std::string(kWantMap));
+    auto& items = value.get_ref<Json::array_t&>();
+    // Earlier mappings take precedence, so they are merged last.
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+      if (!it->is_object()) return decodeFailure(std::string(kWantMap));
+      mergeOne(*it);
+    }
+  }
+
+  void deliver(Json&& value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return;
+    }
+    Frame& f = stack_.back();
+    if (!f.mapping) {
+      f.array.get_ref<Json::array_t&>().push_back(std::move(value));
+      return;
+    }
+    if (!f.haveKey) {
+      f.haveKey = true;
+      setKey(f, std::move(value));
+      return;
+    }
+    f.haveKey = false;
+    if (f.keyIsMerge) {
+      f.keyIsMerge = false;
+      merge(f.object, std::move(value));
+      return;
+    }
+    if (f.keyUnsupported) {
+      f.keyUnsupported = false;
+      if (!convertError_) {
+        bool isNull = f.badKey.is_null();
+        convertError_ = fmt::format("Unsupported map key of type: {}, key: {}, value: {}", isNull ? "%!s(<nil>)" : "uint64",
+                                    goSyntax(f.badKey), goSyntax(value));
+      }
+      return;
+    }
+    f.object.set(std::move(f.key), std::move(value));
+    f.key.clear();
+  }
+};
+
+// ---- writing ----
+
+int appendOutput(void* data, unsigned char* buffer, size_t size) {
+  static_cast<std::string*>(data)->append(reinterpret_cast<const char*>(buffer), size);
+  return 1;
+}
+
+class YamlEmitter {
+ public:
+  YamlEmitter() {
+    yaml_emitter_initialize(&emitter_);
+    yaml_emitter_set_output(&emitter_, &appendOutput, &out_);
+    yaml_emitter_set_unicode(&emitter_, 1);
+    yaml_emitter_set_width(&emitter_, 80);
+    yaml_emitter_set_indent(&emitter_, 2);
+  }
+  ~YamlEmitter() { yaml_emitter_delete(&emitter_); }
+  YamlEmitter(const YamlEmitter&) = delete;
+  YamlEmitter& operator=(const YamlEmitter&) = delete;
+
+  Result<std::string> write(const Json& root) {
+    yaml_event_t e;
+    yaml_stream_start_event_initialize(&e, YAML_UTF8_ENCODING);
+    if (!emit(e)) return failure();
+    yaml_document_start_event_initialize(&e, nullptr, nullptr, nullptr, 1);
+    if (!emit(e)) return failure();
+    if (!emitTree(root)) return failure();
+    yaml_document_end_event_initialize(&e, 1);
+    if (!emit(e)) return failure();
+    // As yaml.v2 does, no "..." marker after a document that ends in a plain scalar.
+    emitter_.open_ended = 0;
+    yaml_stream_end_event_initialize(&e);
+    if (!emit(e)) return failure();
+    if (error_) return *error_;
+    return std::move(out_);
+  }
+
+ private:
+  yaml_emitter_t emitter_{};
+  std::string out_;
+  std::optional<Error> error_;
+
+  bool emit(yaml_event_t& e) { return yaml_emitter_emit(&emitter_, &e) != 0; }
+
+  Error failure() {
+    if (error_) return *error_;
+    return Error(fmt::format("yaml: {}", emitter_.problem ? emitter_.problem : "unknown problem emitting YAML"));
+  }
+
+  bool scalar(std::string_view text, yaml_scalar_style_t style) {
+    yaml_event_t e;
+    yaml_scalar_event_initialize(&e, nullptr, nullptr, reinterpret_cast<yaml_char_t*>(const_cast<char*>(text.data())),
+                                 static_cast<int>(text.size()), 1, 1, style);
+    return emit(e);
+  }
+
+  bool text(const std::string& s) {
+    if (!IsValidUtf8(s)) return text(ToValidUtf8(s));
+    yaml_scalar_style_t style = YAML_PLAIN_SCALAR_STYLE;
+    if (s.find('\n') != std::string::npos) style = YAML_LITERAL_SCALAR_STYLE;
+    else if (PlainScalarChangesMeaning(s)) style = YAML_DOUBLE_QUOTED_SCALAR_STYLE;
+    return scalar(s, style);
+  }
+
+  // A number as it reads after a trip through Go's JSON text: whole values
+  // that fit a 64-bit integer stay integers, others print in Go's 'g' form.
+  bool number(const Json& v) {
+    char buf[32];
+    if (v.is_number_integer() && !v.is_number_unsigned()) {
+      auto r = std::to_chars(buf, buf + sizeof buf, v.get<std::int64_t>());
+      return scalar(std::string_view(buf, r.ptr - buf), YAML_PLAIN_SCALAR_STYLE);
+    }
+    if (v.is_number_unsigned()) {
+      auto r = std::to_chars(buf, buf + sizeof buf, v.get<std::uint64_t>());
+      return scalar(std::string_view(buf, r.ptr - buf), YAML_PLAIN_SCALAR_STYLE);
+    }
+    double d = v.get<double>();
+    if (!std::isfinite(d)) {
+      error_.emplace("error marshaling into JSON: json: unsupported value: " + FormatGoFloat(d));
+      return false;
+    }
+    if (d == std::trunc(d) && std::fabs(d) < 1e21) {
+      if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(d));
+        return scalar(std::string_view(buf, r.ptr - buf), YAML_PLAIN_SCALAR_STYLE);
+      }
+      if (d > 0 && d < 18446744073709551616.0) {
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint64_t>(d));
+        return scalar(std::string_view(buf, r.ptr - buf), YAML_PLAIN_SCALAR_STYLE);
+      }
+    }
+    return scalar(FormatFloatG(d), YAML_PLAIN_SCALAR_STYLE);
+  }
+
+  bool leaf(const Json& v) {
+    switch (v.type()) {
+      case Json::value_t::string: return text(v.get_ref<const std::string&>());
+      case Json::value_t::boolean: return scalar(v.get<bool>() ? "true" : "false", YAML_PLAIN_SCALAR_STYLE);
+      case Json::value_t::number_integer:
+      case Json::value_t::number_unsigned:
+      case Json::value_t::number_float: return number(v);
+      default: return scalar("null", YAML_PLAIN_SCALAR_STYLE);
+    }
+  }
+
+  struct Frame {
+    const Json* node;
+    std::vector<const std::pair<const std::string, Json>*> members;  // sorted, for mappings
+    std::size_t next = 0;
+  };
+
+  bool start(const Json& v, std::vector<Frame>& stack) {
+    yaml_event_t e;
+    if (v.is_object()) {
+      yaml_mapping_start_event_initialize(&e, nullptr, nullptr, 1, YAML_BLOCK_MAPPING_STYLE);
+      if (!emit(e)) return false;
+      Frame f{&v, {}, 0};
+      const auto& members = detail::membersOf(v);
+      f.members.reserve(members.size());
+      for (const auto& m : members) f.members.push_back(&m);
+      std::sort(f.members.begin(), f.members.end(), [](auto* a, auto* b) { return a->first < b->first; });
+      stack.push_back(std::move(f));
+      return true;
+    }
+    if (v.is_array()) {
+      yaml_sequence_start_event_initialize(&e, nullptr, nullptr, 1, YAML_BLOCK_SEQUENCE_STYLE);
+      if (!emit(e)) return false;
+      stack.push_back(Frame{&v, {}, 0});
+      return true;
+    }
+    return leaf(v);
+  }
+
+  bool emitTree(const Json& root) {
+    std::vector<Frame> stack;
+    if (!start(root, stack)) return false;
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      yaml_event_t e;
+      if (top.node->is_object()) {
+        if (top.next == top.members.size()) {
+          yaml_mapping_end_event_initialize(&e);
+          stack.pop_back();
+          if (!emit(e)) return false;
+          continue;
+        }
+        const auto* member = top.members[top.next++];
+        if (!text(member->first) || !start(member->second, stack)) return false;
+      } else {
+        const auto& items = top.node->get_ref<const Json::array_t&>();
+        if (top.next == items.size()) {
+          yaml_sequence_end_event_initialize(&e);
+          stack.pop_back();
+          if (!emit(e)) return false;
+          continue;
+        }
+        if (!start(items[top.next++], stack)) return false;
+      }
+    }
+    return true;
+  }
+};
+
+bool isPeekSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+Result<Json> ParseYaml(std::string_view text) { return YamlDecoder(text).firstDocument(true); }
+
+Result<Json> ParseYamlValue(std::string_view text) { return YamlDecoder(text).firstDocument(false); }
+
+Result<std::string> WriteYaml(const Json& value) { return YamlEmitter().write(value); }
+
+bool LooksLikeJson(std::string_view text) {
+  std::string_view head = text.substr(0, 30);
+  std::size_t i = 0;
+  while (i < head.size() && isPeekSpace(static_cast<unsigned char>(head[i]))) ++i;
+  return i < head.size() && head[i] == '{';
+}
+
+Result<Json> ParseYamlOrJson(std::string_view text) {
+  if (LooksLikeJson(text)) return ParseFirstJsonValue(text);
+  auto doc = ParseYaml(text);
+  if (!doc.ok() && doc.error().message() != "EOF") {
+    return Error("error converting YAML to JSON: " + doc.error().message(), doc.error());
+  }
+  return doc;
+}
+
+}  // namespace zuziradi::codec
