@@ -1,0 +1,86 @@
+// Field errors as Kubernetes' validation reports them (apimachinery's
+// field.Error), Go's value formatting that their texts use, and the
+// aggregate text of a list of errors.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zuziradi::kube {
+
+enum class ErrorType {
+  Required,
+  Forbidden,
+  TooLong,
+  Internal,
+  Invalid,
+  NotSupported,
+  Duplicate,
+  NotFound,
+  TooMany,
+};
+
+// "Required value", "Invalid value", ...
+std::string_view ErrorTypeText(ErrorType type);
+
+// A field path as Kubernetes prints it: names joined by ".", subscripts
+// ("[0]", "[key]", keys unquoted) directly after the previous element.
+class FieldPath {
+ public:
+  FieldPath() = default;
+  explicit FieldPath(std::string_view name) : text_(name) {}
+
+  FieldPath Child(std::string_view name) const;
+  FieldPath Index(std::size_t i) const;
+  FieldPath Key(std::string_view key) const;
+  const std::string& String() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// One problem. BadValue holds the value already rendered the way the error
+// body prints it (Go's %q, %v or %#v); it is unused for the types that print
+// no value (Required, Forbidden, TooLong, Internal).
+struct FieldError {
+  ErrorType Type = ErrorType::Invalid;
+  std::string Field;
+  std::string BadValue;
+  std::string Detail;
+
+  // "<type>[: <value>][: <detail>]"
+  std::string Body() const;
+  // "<field>: <body>"
+  std::string Text() const;
+  friend bool operator==(const FieldError&, const FieldError&) = default;
+};
+
+using FieldErrors = std::vector<FieldError>;
+
+FieldError RequiredError(const FieldPath& path, std::string detail);
+FieldError ForbiddenError(const FieldPath& path, std::string detail);
+FieldError TooLongError(const FieldPath& path, std::int64_t maxBytes);
+// renderedValue: see the Go* formatting helpers below.
+FieldError InvalidError(const FieldPath& path, std::string renderedValue, std::string detail);
+FieldError NotSupportedError(const FieldPath& path, std::string renderedValue,
+                             const std::vector<std::string_view>& supported);
+
+// The aggregate text of a list of errors: one distinct text alone, several
+// distinct texts in order, joined with ", " inside "[...]". Empty for none.
+std::string AggregateText(const FieldErrors& errors);
+
+// Go formatting.
+// strconv.Quote.
+std::string GoQuote(std::string_view s);
+// %v of a float64: shortest round-trip digits, exponent form ("1e+06",
+// "1e-05") below 1e-4 and from 1e6 on.
+std::string GoFloat(double v);
+// unicode.IsPrint for one code point.
+bool GoIsPrint(char32_t r);
+// Decodes one UTF-8 rune at s[i]; returns the rune (0xFFFD on an invalid
+// byte) and sets width (1 for an invalid byte).
+char32_t DecodeRune(std::string_view s, std::size_t i, std::size_t& width);
+
+}  // namespace zuziradi::kube

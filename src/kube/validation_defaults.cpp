@@ -1,0 +1,403 @@
+// Value checks of "default" in structural schemas: pruning (unknown fields),
+// the apiVersion/kind of embedded objects, and the default validated against
+// its own schema with the OpenAPI validator's rules and messages (values of
+// array elements carry the array's own name, as in Kubernetes 1.22).
+//
+// Not checked: allOf/anyOf/oneOf/not and "format" on default values, and
+// the object metadata of embedded objects.
+#include <algorithm>
+#include <cmath>
+
+#include "kube/validation_internal.hpp"
+#include "kube/validation_regex.hpp"
+
+namespace zuziradi::kube::validation {
+namespace {
+
+const in::JSONSchemaProps* ItemSchema(const in::JSONSchemaProps* s) {
+  return s && s->Items && s->Items->Schema ? s->Items->Schema.get() : nullptr;
+}
+
+bool IsMetaField(std::string_view k) { return k == "apiVersion" || k == "kind" || k == "metadata"; }
+
+// ---- pruning ----
+
+bool Prune(Json& x, const in::JSONSchemaProps* s, bool embedded);
+
+bool SkipPrune(Json& x, const in::JSONSchemaProps* s, bool embedded) {
+  if (!s) return false;
+  bool removed = false;
+  if (x.is_object()) {
+    for (auto it = x.begin(); it != x.end(); ++it) {
+      if (embedded && IsMetaField(it.key())) continue;
+      if (const auto* prop = s->Properties.find(it.key())) {
+        removed |= Prune(it.value(), prop, prop->XEmbeddedResource);
+      } else if (s->AdditionalProperties) {
+        const auto* ap = s->AdditionalProperties->Schema.get();
+        removed |= Prune(it.value(), ap, ap && ap->XEmbeddedResource);
+      }
+    }
+  } else if (x.is_array()) {
+    const auto* item = ItemSchema(s);
+    for (auto& v : x) removed |= SkipPrune(v, item, item && item->XEmbeddedResource);
+  }
+  return removed;
+}
+
+// Removes unknown fields; true when something was removed.
+bool Prune(Json& x, const in::JSONSchemaProps* s, bool embedded) {
+  if (s && s->XPreserveUnknownFields.value_or(false)) return SkipPrune(x, s, embedded);
+  bool removed = false;
+  if (x.is_object()) {
+    if (!s) {
+      removed = !x.empty();
+      x = Json::object();
+      return removed;
+    }
+    std::vector<std::string> drop;
+    for (auto it = x.begin(); it != x.end(); ++it) {
+      if (embedded && IsMetaField(it.key())) continue;
+      if (const auto* prop = s->Properties.find(it.key())) {
+        removed |= Prune(it.value(), prop, prop->XEmbeddedResource);
+      } else if (s->AdditionalProperties) {
+        const auto* ap = s->AdditionalProperties->Schema.get();
+        removed |= Prune(it.value(), ap, ap && ap->XEmbeddedResource);
+      } else {
+        drop.push_back(it.key());
+      }
+    }
+    for (const auto& k : drop) x.erase(k);
+    removed |= !drop.empty();
+  } else if (x.is_array()) {
+    const auto* item = ItemSchema(s);
+    for (auto& v : x) removed |= Prune(v, item, item && item->XEmbeddedResource);
+  }
+  return removed;
+}
+
+std::vector<std::pair<std::string, const Json*>> SortedMembers(const Json& obj) {
+  std::vector<std::pair<std::string, const Json*>> m;
+  for (auto it = obj.begin(); it != obj.end(); ++it) m.emplace_back(it.key(), &it.value());
+  std::sort(m.begin(), m.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return m;
+}
+
+// ---- embedded objects ----
+
+// The first apiVersion/kind of an embedded object that is not a string.
+bool CoerceEmbedded(const Json& x, const in::JSONSchemaProps* s, bool embedded, const FieldPath& p, FieldErrors& out) {
+  if (!s) return false;
+  if (x.is_object()) {
+    for (const auto& [k, v] : SortedMembers(x)) {
+      if (embedded && (k == "apiVersion" || k == "kind")) {
+        if (!v->is_string()) {
+          out.push_back(InvalidError(p.Child(k), RenderJson(*v), "must be a string"));
+          return true;
+        }
+      }
+      if (embedded && k == "metadata") continue;
+      if (const auto* prop = s->Properties.find(k)) {
+        if (CoerceEmbedded(*v, prop, prop->XEmbeddedResource, p.Child(k), out)) return true;
+      } else if (s->AdditionalProperties) {
+        const auto* ap = s->AdditionalProperties->Schema.get();
+        if (CoerceEmbedded(*v, ap, ap && ap->XEmbeddedResource, p.Key(k), out)) return true;
+      }
+    }
+  } else if (x.is_array()) {
+    const auto* item = ItemSchema(s);
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (CoerceEmbedded(x[i], item, item && item->XEmbeddedResource, p.Index(i), out)) return true;
+  }
+  return false;
+}
+
+void ValidateEmbedded(const Json& x, const in::JSONSchemaProps* s, bool embedded, const FieldPath& p, FieldErrors& out) {
+  if (!s) return;
+  if (x.is_object()) {
+    if (embedded) {
+      if (!x.contains("apiVersion")) out.push_back(RequiredError(p.Child("apiVersion"), "must not be empty"));
+      if (!x.contains("kind")) out.push_back(RequiredError(p.Child("kind"), "must not be empty"));
+      if (auto it = x.find("apiVersion"); it != x.end() && it->is_string()) {
+        const auto& av = it->get_ref<const std::string&>();
+        if (av.empty()) {
+          out.push_back(InvalidError(p.Child("apiVersion"), GoQuote(av), "must not be empty"));
+        } else if (av != "/" && std::count(av.begin(), av.end(), '/') > 1) {
+          out.push_back(InvalidError(p.Child("apiVersion"), GoQuote(av), "unexpected GroupVersion string: " + av));
+        }
+      }
+      if (auto it = x.find("kind"); it != x.end() && it->is_string()) {
+        const auto& kind = it->get_ref<const std::string&>();
+        if (kind.empty()) {
+          out.push_back(InvalidError(p.Child("kind"), GoQuote(kind), "must not be empty"));
+        } else if (auto errs = IsDNS1035Label(AsciiLower(kind)); !errs.empty()) {
+          out.push_back(InvalidError(p.Child("kind"), GoQuote(kind), "may have mixed case, but should otherwise match: " + Join(errs, ",")));
+        }
+      }
+    }
+    for (const auto& [k, v] : SortedMembers(x)) {
+      if (const auto* prop = s->Properties.find(k)) {
+        ValidateEmbedded(*v, prop, prop->XEmbeddedResource, p.Child(k), out);
+      } else if (s->AdditionalProperties) {
+        const auto* ap = s->AdditionalProperties->Schema.get();
+        ValidateEmbedded(*v, ap, ap && ap->XEmbeddedResource, p.Key(k), out);
+      }
+    }
+  } else if (x.is_array()) {
+    const auto* item = ItemSchema(s);
+    for (std::size_t i = 0; i < x.size(); ++i) ValidateEmbedded(x[i], item, item && item->XEmbeddedResource, p.Index(i), out);
+  }
+}
+
+// ---- the OpenAPI validator ----
+
+struct ValueError {
+  ErrorType type = ErrorType::Invalid;
+  std::string name;
+  std::string value;  // rendered
+  std::string message;
+  std::vector<std::string> enumValues;
+};
+
+bool IsFloat64AJSONInteger(double f) {
+  if (std::isnan(f) || std::isinf(f) || f < -9007199254740991.0 || f > 9007199254740991.0) return false;
+  double fa = std::fabs(f);
+  double g = std::floor(fa);
+  return fa == g || fa - g <= 1e-9;
+}
+
+std::string TypeOf(const Json& v) {
+  if (v.is_string()) return "string";
+  if (IsJsonInteger(v)) return "integer";
+  if (v.is_number()) return "number";
+  if (v.is_boolean()) return "boolean";
+  if (v.is_object()) return "object";
+  if (v.is_array()) return "array";
+  return "null";
+}
+
+std::string FormatOf(const Json& v) {
+  if (IsJsonInteger(v)) return "int64";
+  if (v.is_number()) return "float64";
+  return "";
+}
+
+ValueError InvalidType(const std::string& name, const std::string& expected, const std::string& actual) {
+  return {ErrorType::Invalid, name, GoQuote(actual), name + " in body must be of type " + expected + ": " + GoQuote(actual), {}};
+}
+
+std::size_t RuneCount(const std::string& s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t w;
+    DecodeRune(s, i, w);
+    i += w;
+    ++n;
+  }
+  return n;
+}
+
+// reflect-based enum membership of the OpenAPI validator: the value is
+// converted to each entry's Go type when Go allows that conversion.
+bool EnumMatches(const Json& data, const Json& e) {
+  if (e.is_null() || data.is_null()) return false;
+  if (e.is_number() && data.is_number()) {
+    if (IsJsonInteger(e)) {
+      double d = JsonAsDouble(data);
+      if (IsJsonInteger(data)) return JsonDeepEqual(data, e);
+      if (std::isnan(d) || d >= 9.3e18 || d <= -9.3e18) return false;
+      return static_cast<std::int64_t>(d) == e.get<std::int64_t>();
+    }
+    return JsonAsDouble(data) == JsonAsDouble(e);
+  }
+  if (e.is_string() && IsJsonInteger(data)) {
+    // Go converts an integer to the string of that code point.
+    std::int64_t cp = data.get<std::int64_t>();
+    char32_t r = (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? 0xFFFD : static_cast<char32_t>(cp);
+    std::string s;
+    if (r < 0x80) s += static_cast<char>(r);
+    else if (r < 0x800) { s += static_cast<char>(0xC0 | (r >> 6)); s += static_cast<char>(0x80 | (r & 0x3F)); }
+    else if (r < 0x10000) { s += static_cast<char>(0xE0 | (r >> 12)); s += static_cast<char>(0x80 | ((r >> 6) & 0x3F)); s += static_cast<char>(0x80 | (r & 0x3F)); }
+    else { s += static_cast<char>(0xF0 | (r >> 18)); s += static_cast<char>(0x80 | ((r >> 12) & 0x3F)); s += static_cast<char>(0x80 | ((r >> 6) & 0x3F)); s += static_cast<char>(0x80 | (r & 0x3F)); }
+    return s == e.get_ref<const std::string&>();
+  }
+  if (data.type() != e.type() && !(data.is_number() && e.is_number())) return false;
+  return JsonDeepEqual(data, e);
+}
+
+std::string Child(const std::string& path, std::string_view name) {
+  return path.empty() ? std::string(name) : path + "." + std::string(name);
+}
+
+void ValidateValue(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs);
+
+void ValidateType(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
+  if (s.Type.empty() && s.Format.empty()) return;
+  const std::string schType = TypeOf(data), format = FormatOf(data);
+  const bool isFloatInt = schType == "number" && IsFloat64AJSONInteger(JsonAsDouble(data)) && s.Type == "integer";
+  const bool isIntFloat = schType == "integer" && s.Type == "number";
+  if (!data.is_string() && !data.is_array() && !s.Format.empty() &&
+      !(s.Type == schType || format == s.Format || isFloatInt || isIntFloat)) {
+    errs.push_back(InvalidType(name, s.Format, format));
+    return;
+  }
+  if (!(s.Type == schType || isFloatInt || isIntFloat)) errs.push_back(InvalidType(name, s.Type, schType));
+}
+
+void ValidateString(const std::string& v, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
+  const std::size_t n = (s.MaxLength || s.MinLength) ? RuneCount(v) : 0;
+  if (s.MaxLength && static_cast<std::int64_t>(n) > *s.MaxLength)
+    errs.push_back({ErrorType::Invalid, name, GoQuote(v), name + " in body should be at most " + std::to_string(*s.MaxLength) + " chars long", {}});
+  if (s.MinLength && static_cast<std::int64_t>(n) < *s.MinLength)
+    errs.push_back({ErrorType::Invalid, name, GoQuote(v), name + " in body should be at least " + std::to_string(*s.MinLength) + " chars long", {}});
+  if (!s.Pattern.empty() && !GoRegexpMatch(s.Pattern, v))
+    errs.push_back({ErrorType::Invalid, name, GoQuote(v), name + " in body should match '" + s.Pattern + "'", {}});
+}
+
+void ValidateNumber(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
+  const double d = JsonAsDouble(data);
+  const std::string value = RenderJson(data);
+  if (s.MultipleOf) {
+    const double f = *s.MultipleOf;
+    bool ok;
+    if (IsJsonInteger(data) && f >= 1 && f == std::floor(f) && f < 9.2e18) {
+      auto factor = static_cast<std::int64_t>(f);
+      ok = data.get<std::int64_t>() % factor == 0;
+    } else {
+      double mult = f < 1 ? 1 / f * d : d / f;
+      ok = IsFloat64AJSONInteger(mult);
+    }
+    if (!ok) errs.push_back({ErrorType::Invalid, name, value, name + " in body should be a multiple of " + GoFloat(f), {}});
+  }
+  if (s.Minimum) {
+    const double m = *s.Minimum;
+    if (s.ExclusiveMinimum ? d <= m : d < m)
+      errs.push_back({ErrorType::Invalid, name, value,
+                      name + (s.ExclusiveMinimum ? " in body should be greater than " : " in body should be greater than or equal to ") + GoFloat(m), {}});
+  }
+  if (s.Maximum) {
+    const double m = *s.Maximum;
+    if (s.ExclusiveMaximum ? d >= m : d > m)
+      errs.push_back({ErrorType::Invalid, name, value,
+                      name + (s.ExclusiveMaximum ? " in body should be less than " : " in body should be less than or equal to ") + GoFloat(m), {}});
+  }
+}
+
+void ValidateEnum(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
+  if (s.Enum.empty()) return;
+  for (const auto& e : s.Enum)
+    if (EnumMatches(data, e)) return;
+  ValueError err{ErrorType::NotSupported, name, RenderJson(data), "", {}};
+  for (const auto& e : s.Enum) err.enumValues.push_back(e.is_string() ? e.get<std::string>() : JsonText(e));
+  errs.push_back(std::move(err));
+}
+
+void ValidateObject(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
+  const auto n = static_cast<std::int64_t>(data.size());
+  if (s.MinProperties && n < *s.MinProperties) {
+    errs.push_back({ErrorType::Invalid, name, std::to_string(*s.MinProperties),
+                    name + " in body should have at least " + std::to_string(*s.MinProperties) + " properties", {}});
+    return;
+  }
+  if (s.MaxProperties && n > *s.MaxProperties) {
+    errs.push_back({ErrorType::Invalid, name, std::to_string(*s.MaxProperties),
+                    name + " in body should have at most " + std::to_string(*s.MaxProperties) + " properties", {}});
+    return;
+  }
+  const auto members = SortedMembers(data);
+  if (s.AdditionalProperties && !s.AdditionalProperties->Allows) {
+    for (const auto& [k, v] : members) {
+      if (!s.Properties.contains(k) && k != "$schema" && k != "id")
+        errs.push_back({ErrorType::Invalid, name, GoQuote(k), name + "." + k + " in body is a forbidden property", {}});
+    }
+  } else if (s.AdditionalProperties && s.AdditionalProperties->Schema) {
+    for (const auto& [k, v] : members)
+      if (!s.Properties.contains(k)) ValidateValue(*v, *s.AdditionalProperties->Schema, name + "." + k, errs);
+  }
+  for (const auto& [k, prop] : s.Properties) {
+    if (auto it = data.find(k); it != data.end()) ValidateValue(*it, prop, Child(name, k), errs);
+  }
+  for (const auto& k : s.Required) {
+    if (!data.contains(k)) errs.push_back({ErrorType::Required, name + "." + k, "", "", {}});
+  }
+}
+
+void ValidateValue(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
+  if (data.is_null()) {
+    if (!s.Type.empty() && !s.Nullable) errs.push_back(InvalidType(name, s.Type, "null"));
+    ValidateEnum(data, s, name, errs);
+    return;
+  }
+  ValidateType(data, s, name, errs);
+  if (data.is_string()) ValidateString(data.get_ref<const std::string&>(), s, name, errs);
+  if (data.is_number()) ValidateNumber(data, s, name, errs);
+  if (data.is_array()) {
+    if (const auto* item = ItemSchema(&s))
+      for (const auto& e : data) ValidateValue(e, *item, name, errs);
+    const auto size = static_cast<std::int64_t>(data.size());
+    if (s.MinItems && size < *s.MinItems)
+      errs.push_back({ErrorType::Invalid, name, std::to_string(size),
+                      name + " in body should have at least " + std::to_string(*s.MinItems) + " items", {}});
+    if (s.MaxItems && size > *s.MaxItems)
+      errs.push_back({ErrorType::Invalid, name, std::to_string(size),
+                      name + " in body should have at most " + std::to_string(*s.MaxItems) + " items", {}});
+  }
+  ValidateEnum(data, s, name, errs);
+  if (data.is_object()) ValidateObject(data, s, name, errs);
+}
+
+void ValidateAgainstSchema(const Json& d, const in::JSONSchemaProps& s, const FieldPath& p, FieldErrors& out) {
+  std::vector<ValueError> errs;
+  ValidateValue(d, s, "", errs);
+  for (auto& e : errs) {
+    FieldPath ep = p;
+    if (!e.name.empty() && e.name != ".") ep = ep.Child(e.name[0] == '.' ? std::string_view(e.name).substr(1) : std::string_view(e.name));
+    if (e.type == ErrorType::Required) {
+      out.push_back(RequiredError(ep, ""));
+    } else if (e.type == ErrorType::NotSupported) {
+      std::vector<std::string_view> values(e.enumValues.begin(), e.enumValues.end());
+      out.push_back(NotSupportedError(ep, e.value, values));
+    } else {
+      out.push_back(InvalidError(ep, e.value, e.message));
+    }
+  }
+}
+
+// ---- the walk ----
+
+void Walk(const in::JSONSchemaProps& s, bool embedded, bool insideMeta, const FieldPath& q, const Options& opts,
+          FieldErrors& out) {
+  if (embedded) insideMeta = false;
+  if (s.Default) {
+    const Json& d = *s.Default;
+    const FieldPath dp = q.Child("default");
+    if (insideMeta) {
+      ValidateAgainstSchema(d, s, dp, out);
+    } else {
+      if (opts.requirePrunedDefaults) {
+        Json pruned = d;
+        if (Prune(pruned, &s, embedded)) out.push_back(InvalidError(dp, RenderJson(d), "must not have unknown fields"));
+      }
+      FieldErrors errs;
+      if (CoerceEmbedded(d, &s, embedded, dp, errs)) {
+        out.insert(out.end(), errs.begin(), errs.end());
+      } else {
+        ValidateEmbedded(d, &s, embedded, dp, errs);
+        if (!errs.empty()) out.insert(out.end(), errs.begin(), errs.end());
+        else ValidateAgainstSchema(d, s, dp, out);
+      }
+    }
+  }
+  if (const auto* item = ItemSchema(&s)) Walk(*item, item->XEmbeddedResource, insideMeta, q.Child("items"), opts, out);
+  for (const auto& [k, child] : s.Properties) {
+    const bool sub = insideMeta || (embedded && IsMetaField(k));
+    Walk(child, child.XEmbeddedResource, sub, q.Child("properties").Key(k), opts, out);
+  }
+}
+
+}  // namespace
+
+void ValidateDefaults(const in::JSONSchemaProps& root, const FieldPath& path, const Options& opts, FieldErrors& out) {
+  Walk(root, true, false, path, opts, out);
+}
+
+}  // namespace zuziradi::kube::validation

@@ -1,0 +1,425 @@
+// Name format helpers, Go-syntax dumps and JSON value helpers of the CRD
+// validation.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "kube/validation_internal.hpp"
+
+namespace zuziradi::kube::validation {
+namespace {
+
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlnum(char c) { return IsLower(c) || IsDigit(c) || (c >= 'A' && c <= 'Z'); }
+bool IsLowerAlnum(char c) { return IsLower(c) || IsDigit(c); }
+
+// [a-z0-9]([-a-z0-9]*[a-z0-9])?  (first may be restricted to letters)
+bool MatchLabel(std::string_view v, bool alphaFirst) {
+  if (v.empty()) return false;
+  if (alphaFirst ? !IsLower(v.front()) : !IsLowerAlnum(v.front())) return false;
+  if (!IsLowerAlnum(v.back())) return false;
+  for (char c : v)
+    if (!IsLowerAlnum(c) && c != '-') return false;
+  return true;
+}
+
+// ([A-Za-z0-9][-A-Za-z0-9_.]*)?[A-Za-z0-9]
+bool MatchQualifiedName(std::string_view v) {
+  if (v.empty() || !IsAlnum(v.front()) || !IsAlnum(v.back())) return false;
+  for (char c : v)
+    if (!IsAlnum(c) && c != '-' && c != '_' && c != '.') return false;
+  return true;
+}
+
+std::string RegexError(std::string_view msg, std::string_view fmt, std::initializer_list<std::string_view> examples) {
+  std::string out(msg);
+  out += " (e.g. ";
+  bool first = true;
+  for (auto e : examples) {
+    if (!first) out += " or ";
+    first = false;
+    out += "'";
+    out += e;
+    out += "', ";
+  }
+  out += "regex used for validation is '";
+  out += fmt;
+  out += "')";
+  return out;
+}
+
+std::string MaxLenError(int n) { return "must be no more than " + std::to_string(n) + " characters"; }
+
+constexpr std::string_view kQualifiedNameFmt = "([A-Za-z0-9][-A-Za-z0-9_.]*)?[A-Za-z0-9]";
+constexpr std::string_view kQualifiedNameMsg =
+    "must consist of alphanumeric characters, '-', '_' or '.', and must start and end with an alphanumeric character";
+
+constexpr std::string_view kPtr = "(0xc000000000)";
+
+std::string Ptr(std::string_view type, bool present) {
+  std::string out = "(*";
+  out += type;
+  out += ")";
+  out += present ? kPtr : "(nil)";
+  return out;
+}
+
+std::string Bool(bool b) { return b ? "true" : "false"; }
+
+std::string OptStringPtr(const std::optional<std::string>& v) { return Ptr("string", v.has_value()); }
+
+template <class T, class F>
+std::string DumpList(const List<T>& list, std::string_view elemType, const F& dumpElem) {
+  std::string out = "[]";
+  out += elemType;
+  if (list.isNull()) return out + "(nil)";
+  out += "{";
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i) out += ", ";
+    out += dumpElem(list[i]);
+  }
+  return out + "}";
+}
+
+template <class T>
+std::string DumpSchemaMap(const Map<T>& m, std::string_view typeName, std::string_view nilName) {
+  if (m.isNull()) return std::string(nilName) + "(nil)";
+  std::string out(typeName);
+  out += "{";
+  bool first = true;
+  for (const auto& [k, v] : m) {
+    if (!first) out += ", ";
+    first = false;
+    out += GoQuote(k);
+    out += ":";
+    if constexpr (std::is_same_v<T, in::JSONSchemaProps>) {
+      out += DumpSchema(v);
+    } else {
+      out += "apiextensions.JSONSchemaPropsOrStringArray{Schema:" + Ptr("apiextensions.JSONSchemaProps", v.Schema.has_value()) +
+             ", Property:" + DumpStrings(v.Property) + "}";
+    }
+  }
+  return out + "}";
+}
+
+std::string DumpColumn(const in::CustomResourceColumnDefinition& c) {
+  return "apiextensions.CustomResourceColumnDefinition{Name:" + GoQuote(c.Name) + ", Type:" + GoQuote(c.Type) +
+         ", Format:" + GoQuote(c.Format) + ", Description:" + GoQuote(c.Description) +
+         ", Priority:" + std::to_string(c.Priority) + ", JSONPath:" + GoQuote(c.JSONPath) + "}";
+}
+
+std::string OptInt(const std::optional<std::int64_t>& v) { return Ptr("int64", v.has_value()); }
+std::string OptFloat(const std::optional<double>& v) { return Ptr("float64", v.has_value()); }
+
+std::string SchemaList(const List<in::JSONSchemaProps>& l) {
+  return DumpList(l, "apiextensions.JSONSchemaProps", [](const in::JSONSchemaProps& s) { return DumpSchema(s); });
+}
+
+}  // namespace
+
+std::vector<std::string> IsDNS1123Label(std::string_view v) {
+  std::vector<std::string> errs;
+  if (v.size() > 63) errs.push_back(MaxLenError(63));
+  if (!MatchLabel(v, false))
+    errs.push_back(RegexError("a lowercase RFC 1123 label must consist of lower case alphanumeric characters or '-', "
+                              "and must start and end with an alphanumeric character",
+                              "[a-z0-9]([-a-z0-9]*[a-z0-9])?", {"my-name", "123-abc"}));
+  return errs;
+}
+
+std::vector<std::string> IsDNS1123Subdomain(std::string_view v) {
+  std::vector<std::string> errs;
+  if (v.size() > 253) errs.push_back(MaxLenError(253));
+  bool ok = !v.empty();
+  for (std::size_t start = 0; ok;) {
+    auto dot = v.find('.', start);
+    auto part = v.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    ok = MatchLabel(part, false);
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  if (!ok)
+    errs.push_back(RegexError("a lowercase RFC 1123 subdomain must consist of lower case alphanumeric characters, '-' "
+                              "or '.', and must start and end with an alphanumeric character",
+                              "[a-z0-9]([-a-z0-9]*[a-z0-9])?(\\.[a-z0-9]([-a-z0-9]*[a-z0-9])?)*", {"example.com"}));
+  return errs;
+}
+
+std::vector<std::string> IsDNS1035Label(std::string_view v) {
+  std::vector<std::string> errs;
+  if (v.size() > 63) errs.push_back(MaxLenError(63));
+  if (!MatchLabel(v, true))
+    errs.push_back(RegexError("a DNS-1035 label must consist of lower case alphanumeric characters or '-', start with "
+                              "an alphabetic character, and end with an alphanumeric character",
+                              "[a-z]([-a-z0-9]*[a-z0-9])?", {"my-name", "abc-123"}));
+  return errs;
+}
+
+std::vector<std::string> IsQualifiedName(std::string_view v) {
+  std::vector<std::string> errs;
+  std::string_view name = v;
+  auto slash = v.find('/');
+  if (slash != std::string_view::npos) {
+    if (v.find('/', slash + 1) != std::string_view::npos) {
+      errs.push_back("a qualified name " + RegexError(kQualifiedNameMsg, kQualifiedNameFmt, {"MyName", "my.name", "123-abc"}) +
+                     " with an optional DNS subdomain prefix and '/' (e.g. 'example.com/MyName')");
+      return errs;
+    }
+    auto prefix = v.substr(0, slash);
+    name = v.substr(slash + 1);
+    if (prefix.empty()) {
+      errs.push_back("prefix part must be non-empty");
+    } else {
+      for (auto& m : IsDNS1123Subdomain(prefix)) errs.push_back("prefix part " + m);
+    }
+  }
+  if (name.empty()) {
+    errs.push_back("name part must be non-empty");
+  } else if (name.size() > 63) {
+    errs.push_back("name part " + MaxLenError(63));
+  }
+  if (!MatchQualifiedName(name))
+    errs.push_back("name part " + RegexError(kQualifiedNameMsg, kQualifiedNameFmt, {"MyName", "my.name", "123-abc"}));
+  return errs;
+}
+
+std::vector<std::string> IsValidLabelValue(std::string_view v) {
+  std::vector<std::string> errs;
+  if (v.size() > 63) errs.push_back(MaxLenError(63));
+  if (!v.empty() && !MatchQualifiedName(v))
+    errs.push_back(RegexError("a valid label must be an empty string or consist of alphanumeric characters, '-', '_' "
+                              "or '.', and must start and end with an alphanumeric character",
+                              "(([A-Za-z0-9][-A-Za-z0-9_.]*)?[A-Za-z0-9])?", {"MyValue", "my_value", "12345"}));
+  return errs;
+}
+
+std::string Join(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += sep;
+    out += parts[i];
+  }
+  return out;
+}
+
+std::string AsciiLower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string DumpStrings(const List<std::string>& list) {
+  return DumpList(list, "string", [](const std::string& s) { return GoQuote(s); });
+}
+
+std::string DumpVersion(const in::CustomResourceDefinitionVersion& v) {
+  return "apiextensions.CustomResourceDefinitionVersion{Name:" + GoQuote(v.Name) + ", Served:" + Bool(v.Served) +
+         ", Storage:" + Bool(v.Storage) + ", Deprecated:" + Bool(v.Deprecated) +
+         ", DeprecationWarning:" + OptStringPtr(v.DeprecationWarning) +
+         ", Schema:" + Ptr("apiextensions.CustomResourceValidation", v.Schema.has_value()) +
+         ", Subresources:" + Ptr("apiextensions.CustomResourceSubresources", v.Subresources.has_value()) +
+         ", AdditionalPrinterColumns:" +
+         DumpList(v.AdditionalPrinterColumns, "apiextensions.CustomResourceColumnDefinition", DumpColumn) + "}";
+}
+
+std::string DumpVersions(const List<in::CustomResourceDefinitionVersion>& list) {
+  return DumpList(list, "apiextensions.CustomResourceDefinitionVersion", DumpVersion);
+}
+
+std::string DumpSchema(const in::JSONSchemaProps& s) {
+  std::string o = "apiextensions.JSONSchemaProps{";
+  o += "ID:" + GoQuote(s.ID);
+  o += ", Schema:" + GoQuote(s.Schema);
+  o += ", Ref:" + OptStringPtr(s.Ref);
+  o += ", Description:" + GoQuote(s.Description);
+  o += ", Type:" + GoQuote(s.Type);
+  o += ", Nullable:" + Bool(s.Nullable);
+  o += ", Format:" + GoQuote(s.Format);
+  o += ", Title:" + GoQuote(s.Title);
+  o += ", Default:" + Ptr("apiextensions.JSON", s.Default.has_value());
+  o += ", Maximum:" + OptFloat(s.Maximum);
+  o += ", ExclusiveMaximum:" + Bool(s.ExclusiveMaximum);
+  o += ", Minimum:" + OptFloat(s.Minimum);
+  o += ", ExclusiveMinimum:" + Bool(s.ExclusiveMinimum);
+  o += ", MaxLength:" + OptInt(s.MaxLength);
+  o += ", MinLength:" + OptInt(s.MinLength);
+  o += ", Pattern:" + GoQuote(s.Pattern);
+  o += ", MaxItems:" + OptInt(s.MaxItems);
+  o += ", MinItems:" + OptInt(s.MinItems);
+  o += ", UniqueItems:" + Bool(s.UniqueItems);
+  o += ", MultipleOf:" + OptFloat(s.MultipleOf);
+  o += ", Enum:" + DumpList(s.Enum, "apiextensions.JSON", [](const Json& j) { return DumpJson(j, "apiextensions.JSON(nil)"); });
+  o += ", MaxProperties:" + OptInt(s.MaxProperties);
+  o += ", MinProperties:" + OptInt(s.MinProperties);
+  o += ", Required:" + DumpStrings(s.Required);
+  o += ", Items:" + Ptr("apiextensions.JSONSchemaPropsOrArray", s.Items.has_value());
+  o += ", AllOf:" + SchemaList(s.AllOf);
+  o += ", OneOf:" + SchemaList(s.OneOf);
+  o += ", AnyOf:" + SchemaList(s.AnyOf);
+  o += ", Not:" + Ptr("apiextensions.JSONSchemaProps", s.Not.has_value());
+  o += ", Properties:" + DumpSchemaMap(s.Properties, "map[string]apiextensions.JSONSchemaProps", "map[string]apiextensions.JSONSchemaProps");
+  o += ", AdditionalProperties:" + Ptr("apiextensions.JSONSchemaPropsOrBool", s.AdditionalProperties.has_value());
+  o += ", PatternProperties:" +
+       DumpSchemaMap(s.PatternProperties, "map[string]apiextensions.JSONSchemaProps", "map[string]apiextensions.JSONSchemaProps");
+  o += ", Dependencies:" + DumpSchemaMap(s.Dependencies, "apiextensions.JSONSchemaDependencies", "apiextensions.JSONSchemaDependencies");
+  o += ", AdditionalItems:" + Ptr("apiextensions.JSONSchemaPropsOrBool", s.AdditionalItems.has_value());
+  o += ", Definitions:" + DumpSchemaMap(s.Definitions, "apiextensions.JSONSchemaDefinitions", "apiextensions.JSONSchemaDefinitions");
+  o += ", ExternalDocs:" + Ptr("apiextensions.ExternalDocumentation", s.ExternalDocs.has_value());
+  o += ", Example:" + Ptr("apiextensions.JSON", s.Example.has_value());
+  o += ", XPreserveUnknownFields:" + Ptr("bool", s.XPreserveUnknownFields.has_value());
+  o += ", XEmbeddedResource:" + Bool(s.XEmbeddedResource);
+  o += ", XIntOrString:" + Bool(s.XIntOrString);
+  o += ", XListMapKeys:" + DumpStrings(s.XListMapKeys);
+  o += ", XListType:" + OptStringPtr(s.XListType);
+  o += ", XMapType:" + OptStringPtr(s.XMapType);
+  return o + "}";
+}
+
+std::string DumpPropsOrArray(const in::JSONSchemaPropsOrArray& v) {
+  return "apiextensions.JSONSchemaPropsOrArray{Schema:" + Ptr("apiextensions.JSONSchemaProps", v.Schema.has_value()) +
+         ", JSONSchemas:" + SchemaList(v.JSONSchemas) + "}";
+}
+
+std::string DumpOwnerReference(const OwnerReference& r) {
+  return "v1.OwnerReference{APIVersion:" + GoQuote(r.APIVersion) + ", Kind:" + GoQuote(r.Kind) +
+         ", Name:" + GoQuote(r.Name) + ", UID:" + GoQuote(r.UID) + ", Controller:" + Ptr("bool", r.Controller.has_value()) +
+         ", BlockOwnerDeletion:" + Ptr("bool", r.BlockOwnerDeletion.has_value()) + "}";
+}
+
+std::string DumpOwnerReferences(const List<OwnerReference>& list) {
+  return DumpList(list, "v1.OwnerReference", DumpOwnerReference);
+}
+
+bool IsJsonInteger(const Json& v) {
+  if (v.is_number_integer() && !v.is_number_unsigned()) return true;
+  return v.is_number_unsigned() && v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+}
+
+bool IsJsonDouble(const Json& v) { return v.is_number() && !IsJsonInteger(v); }
+
+double JsonAsDouble(const Json& v) {
+  if (v.is_number_unsigned()) return static_cast<double>(v.get<std::uint64_t>());
+  if (v.is_number_integer()) return static_cast<double>(v.get<std::int64_t>());
+  return v.get<double>();
+}
+
+namespace {
+std::string IntText(const Json& v) {
+  if (v.is_number_unsigned()) return std::to_string(v.get<std::uint64_t>());
+  return std::to_string(v.get<std::int64_t>());
+}
+}  // namespace
+
+std::string DumpJson(const Json& v, std::string_view nilName) {
+  if (v.is_null()) return std::string(nilName);
+  if (v.is_string()) return GoQuote(v.get_ref<const std::string&>());
+  if (v.is_boolean()) return Bool(v.get<bool>());
+  if (IsJsonInteger(v)) return IntText(v);
+  if (v.is_number()) return GoFloat(JsonAsDouble(v));
+  if (v.is_array()) {
+    std::string out = "[]interface {}{";
+    bool first = true;
+    for (const auto& e : v) {
+      if (!first) out += ", ";
+      first = false;
+      out += DumpJson(e);
+    }
+    return out + "}";
+  }
+  std::vector<std::pair<std::string_view, const Json*>> members;
+  for (auto it = v.begin(); it != v.end(); ++it) members.emplace_back(it.key(), &it.value());
+  std::sort(members.begin(), members.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::string out = "map[string]interface {}{";
+  bool first = true;
+  for (auto& [k, e] : members) {
+    if (!first) out += ", ";
+    first = false;
+    out += GoQuote(k);
+    out += ":";
+    out += DumpJson(*e);
+  }
+  return out + "}";
+}
+
+std::string RenderJson(const Json& v) {
+  if (v.is_null()) return "\"null\"";
+  return DumpJson(v);
+}
+
+bool JsonDeepEqual(const Json& a, const Json& b) {
+  if (a.is_number() || b.is_number()) {
+    if (!a.is_number() || !b.is_number()) return false;
+    if (IsJsonInteger(a) != IsJsonInteger(b)) return false;
+    if (IsJsonInteger(a)) return IntText(a) == IntText(b);
+    return JsonAsDouble(a) == JsonAsDouble(b);
+  }
+  if (a.type() != b.type()) return false;
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!JsonDeepEqual(a[i], b[i])) return false;
+    return true;
+  }
+  if (a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      auto jt = b.find(it.key());
+      if (jt == b.end() || !JsonDeepEqual(it.value(), *jt)) return false;
+    }
+    return true;
+  }
+  return a == b;
+}
+
+std::string JsonText(const Json& v) {
+  // Go writes floats in the shortest form, with exponent form below 1e-6
+  // and from 1e21 on; members of objects sorted by key.
+  if (v.is_number() && !IsJsonInteger(v)) {
+    double d = JsonAsDouble(v);
+    double a = std::fabs(d);
+    if (a != 0 && (a < 1e-6 || a >= 1e21)) {
+      std::string s = GoFloat(d);  // d.ddde+XX
+      // Go's JSON form drops the leading zero of a one-digit negative exponent.
+      auto e = s.find("e-0");
+      if (e != std::string::npos) s.erase(e + 2, 1);
+      return s;
+    }
+    // Plain decimal, shortest digits.
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    return std::string(buf, res.ptr);
+  }
+  if (IsJsonInteger(v)) return IntText(v);
+  if (v.is_array()) {
+    std::string out = "[";
+    bool first = true;
+    for (const auto& e : v) {
+      if (!first) out += ",";
+      first = false;
+      out += JsonText(e);
+    }
+    return out + "]";
+  }
+  if (v.is_object()) {
+    std::vector<std::pair<std::string_view, const Json*>> members;
+    for (auto it = v.begin(); it != v.end(); ++it) members.emplace_back(it.key(), &it.value());
+    std::sort(members.begin(), members.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::string out = "{";
+    bool first = true;
+    for (auto& [k, e] : members) {
+      if (!first) out += ",";
+      first = false;
+      out += Json(std::string(k)).dump(-1, ' ', false, Json::error_handler_t::replace);
+      out += ":";
+      out += JsonText(*e);
+    }
+    return out + "}";
+  }
+  return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace zuziradi::kube::validation

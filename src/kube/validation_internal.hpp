@@ -1,0 +1,103 @@
+// Pieces shared by the CRD validation sources: request options, name format
+// helpers, Go-syntax value dumps and JSON value helpers.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kube/field_errors.hpp"
+#include "zuziradi/kube/crd_internal.hpp"
+
+namespace zuziradi::kube::validation {
+
+namespace in = ::zuziradi::kube::internal;
+
+// What the request version switches on or off.
+struct Options {
+  bool allowDefaults = true;
+  std::string disallowDefaultsReason;
+  bool requireOpenAPISchema = true;
+  bool requireValidPropertyType = true;
+  bool requireStructuralSchema = true;
+  bool requirePrunedDefaults = true;
+  bool requireAtomicSetType = true;
+  bool requireMapListKeysMapSetValidation = true;
+  bool v1Request = true;  // API approval and preserveUnknownFields checks
+};
+
+// Name format helpers; each returns its messages in order.
+std::vector<std::string> IsDNS1123Label(std::string_view v);
+std::vector<std::string> IsDNS1123Subdomain(std::string_view v);
+std::vector<std::string> IsDNS1035Label(std::string_view v);
+std::vector<std::string> IsQualifiedName(std::string_view v);
+std::vector<std::string> IsValidLabelValue(std::string_view v);
+std::string Join(const std::vector<std::string>& parts, std::string_view sep);
+std::string AsciiLower(std::string_view s);
+
+// Go-syntax (%#v) dumps of the values that validation messages print.
+std::string DumpStrings(const List<std::string>& list);
+std::string DumpVersion(const in::CustomResourceDefinitionVersion& v);
+std::string DumpVersions(const List<in::CustomResourceDefinitionVersion>& list);
+std::string DumpSchema(const in::JSONSchemaProps& s);
+std::string DumpPropsOrArray(const in::JSONSchemaPropsOrArray& v);
+std::string DumpOwnerReference(const OwnerReference& r);
+std::string DumpOwnerReferences(const List<OwnerReference>& list);
+// A JSON value inside a container (nil prints as nilName).
+std::string DumpJson(const Json& v, std::string_view nilName = "interface {}(nil)");
+// A JSON value as a field error's bad value: strings quoted, numbers and
+// bools plain, null as "null", containers dumped.
+std::string RenderJson(const Json& v);
+
+// JSON numbers as Kubernetes reads them.
+bool IsJsonInteger(const Json& v);
+bool IsJsonDouble(const Json& v);
+double JsonAsDouble(const Json& v);
+// Kubernetes' deep equality: integer 1 and double 1.0 differ.
+bool JsonDeepEqual(const Json& a, const Json& b);
+// Compact JSON text as Go's encoding/json writes it.
+std::string JsonText(const Json& v);
+
+// Schema checks of one location (spec.validation or spec.versions[i].schema).
+void ValidateSchemaLocation(const in::CustomResourceValidation& validation, const FieldPath& path,
+                            bool statusEnabled, const Options& opts, FieldErrors& out);
+// Whether any node of the schema satisfies pred (every sub-schema slot).
+template <class Pred>
+bool AnySchemaNode(const in::JSONSchemaProps& s, const Pred& pred);
+
+// Structural checks (4.14) of a schema root, errors sorted by text. Returns
+// false, with the text of the first build failure, when the schema cannot be
+// turned into a structural schema.
+bool ValidateStructural(const in::JSONSchemaProps& root, const FieldPath& path, FieldErrors& out,
+                        std::string& buildError);
+// Value checks of the defaults in a structural schema root.
+void ValidateDefaults(const in::JSONSchemaProps& root, const FieldPath& path, const Options& opts,
+                      FieldErrors& out);
+
+template <class Pred>
+bool AnySchemaNode(const in::JSONSchemaProps& s, const Pred& pred) {
+  if (pred(s)) return true;
+  if (s.Items) {
+    if (s.Items->Schema && AnySchemaNode(*s.Items->Schema, pred)) return true;
+    for (const auto& c : s.Items->JSONSchemas)
+      if (AnySchemaNode(c, pred)) return true;
+  }
+  for (const auto* list : {&s.AllOf, &s.AnyOf, &s.OneOf})
+    for (const auto& c : *list)
+      if (AnySchemaNode(c, pred)) return true;
+  if (s.Not && AnySchemaNode(*s.Not, pred)) return true;
+  for (const auto& [k, c] : s.Properties)
+    if (AnySchemaNode(c, pred)) return true;
+  if (s.AdditionalProperties && s.AdditionalProperties->Schema && AnySchemaNode(*s.AdditionalProperties->Schema, pred))
+    return true;
+  for (const auto& [k, c] : s.PatternProperties)
+    if (AnySchemaNode(c, pred)) return true;
+  if (s.AdditionalItems && s.AdditionalItems->Schema && AnySchemaNode(*s.AdditionalItems->Schema, pred)) return true;
+  for (const auto& [k, c] : s.Definitions)
+    if (AnySchemaNode(c, pred)) return true;
+  for (const auto& [k, c] : s.Dependencies)
+    if (c.Schema && AnySchemaNode(*c.Schema, pred)) return true;
+  return false;
+}
+
+}  // namespace zuziradi::kube::validation
