@@ -20,6 +20,8 @@ std::string CheckEscapes(std::string_view s, bool host) {
         auto bad = s.substr(i, 3);
         return "invalid URL escape " + GoQuote(bad);
       }
+      // A host may only escape bytes from 0x80 on, and "%" itself.
+      if (host && s[i + 1] < '8' && s.substr(i, 3) != "%25") return "invalid URL escape " + GoQuote(s.substr(i, 3));
       i += 2;
       continue;
     }
