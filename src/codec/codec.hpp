@@ -6,8 +6,10 @@
 //   yaml.hpp       ParseYaml, ParseYamlValue, WriteYaml, ParseYamlOrJson
 //   fields.hpp     Record<T> field tables, ToJsonValue, FromJsonValue,
 //                  FromYamlValue, DecodeInto
+//   document.hpp   DecodeYamlOrJson<T>: a Kubernetes-style document to a record
 #pragma once
 
+#include "codec/document.hpp"
 #include "codec/fields.hpp"
 #include "codec/json_text.hpp"
 #include "codec/yaml.hpp"

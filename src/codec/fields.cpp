@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "codec/go_format.hpp"
 #include "codec/json_text.hpp"
 
 namespace zuziradi::codec {
@@ -10,6 +11,12 @@ std::string goNumberText(const Json& value) {
   if (value.is_number_unsigned()) return std::to_string(value.get<std::uint64_t>());
   if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
   return FormatGoFloat(value.get<double>());
+}
+
+std::string yamlScalarText(const Json& value) {
+  if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+  if (value.is_number_float()) return FormatFloatG(value.get<double>(), 32);
+  return goNumberText(value);
 }
 
 std::string jsonKindForError(const Json& value, bool withNumberText) {

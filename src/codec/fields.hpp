@@ -67,6 +67,9 @@ struct DecodeContext {
   std::vector<std::string_view> path;
   std::string_view structName;
   std::optional<Error> error;
+  // The DOM was read from YAML: numbers and booleans decode into text fields
+  // as their texts, as the Kubernetes YAML library converts them.
+  bool scalarsAsText = false;
 
   bool failed() const { return error.has_value(); }
   void typeMismatch(const Json& value, const std::string& goType);
@@ -79,6 +82,9 @@ struct DecodeContext {
 std::string jsonKindForError(const Json& value, bool withNumberText);
 // Go-compatible text of a JSON number value.
 std::string goNumberText(const Json& value);
+// A number or boolean read from YAML as the text the Kubernetes YAML library
+// makes of it for a text field (floats with float32 precision: 1.10 -> "1.1").
+std::string yamlScalarText(const Json& value);
 // Key equality without regard to letter case, as Go's encoding/json does it.
 bool keysEqualFold(std::string_view input, std::string_view fieldKey);
 // Standard base64 with padding.
@@ -103,6 +109,7 @@ struct Codec<std::string> {
   static bool isEmpty(const std::string& v) { return v.empty(); }
   static void decode(const Json& j, std::string& v, DecodeContext& ctx) {
     if (j.is_string()) v = j.get_ref<const std::string&>();
+    else if (ctx.scalarsAsText && (j.is_number() || j.is_boolean())) v = yamlScalarText(j);
     else if (!j.is_null()) ctx.typeMismatch(j, goType());
   }
 };
@@ -410,6 +417,17 @@ template <class T>
 Result<T> FromJsonValue(const Json& json) {
   T out{};
   DecodeContext ctx;
+  Codec<T>::decode(json, out, ctx);
+  if (ctx.failed()) return *ctx.error;
+  return out;
+}
+
+// FromJsonValue for a DOM read from YAML (see DecodeContext::scalarsAsText).
+template <class T>
+Result<T> FromYamlValue(const Json& json) {
+  T out{};
+  DecodeContext ctx;
+  ctx.scalarsAsText = true;
   Codec<T>::decode(json, out, ctx);
   if (ctx.failed()) return *ctx.error;
   return out;

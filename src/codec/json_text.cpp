@@ -90,6 +90,13 @@ class JsonParser {
     else syntaxError(context);
     return std::nullopt;
   }
+  // Inside a number, literal or escape, Go's scanner reports the end of the
+  // input as an unexpected space.
+  std::nullopt_t failInToken(std::string_view context) {
+    if (pos_ < s_.size() || firstValueOnly_) return fail(context);
+    error_.emplace(fmt::format("invalid character ' ' {}", context));
+    return std::nullopt;
+  }
 
   bool push(bool isObject) {
     if (stack_.size() >= static_cast<std::size_t>(kMaxNestingDepth)) {
@@ -105,6 +112,7 @@ class JsonParser {
   bool readKey() {
     skipSpace();
     if (pos_ >= s_.size() || s_[pos_] != '"') return fail("looking for beginning of object key string"), false;
+    stack_.back().key.clear();
     if (!parseString(stack_.back().key)) return false;
     skipSpace();
     if (pos_ >= s_.size() || s_[pos_] != ':') return fail("after object key"), false;
@@ -183,7 +191,7 @@ class JsonParser {
     std::string_view word = s_[pos_] == 't' ? "true" : s_[pos_] == 'f' ? "false" : "null";
     for (std::size_t i = 0; i < word.size(); ++i, ++pos_) {
       if (pos_ >= s_.size() || s_[pos_] != word[i]) {
-        fail(fmt::format("in literal {} (expecting '{}')", word, word[i]));
+        failInToken(fmt::format("in literal {} (expecting '{}')", word, word[i]));
         return false;
       }
     }
@@ -198,7 +206,7 @@ class JsonParser {
     bool isFloat = false;
     if (s_[pos_] == '-') {
       ++pos_;
-      if (!isDigit(pos_)) return fail("in numeric literal"), false;
+      if (!isDigit(pos_)) return failInToken("in numeric literal"), false;
     }
     if (s_[pos_] == '0') {
       ++pos_;
@@ -208,14 +216,14 @@ class JsonParser {
     if (pos_ < s_.size() && s_[pos_] == '.') {
       isFloat = true;
       ++pos_;
-      if (!isDigit(pos_)) return fail("after decimal point in numeric literal"), false;
+      if (!isDigit(pos_)) return failInToken("after decimal point in numeric literal"), false;
       while (isDigit(pos_)) ++pos_;
     }
     if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
       isFloat = true;
       ++pos_;
       if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
-      if (!isDigit(pos_)) return fail("in exponent of numeric literal"), false;
+      if (!isDigit(pos_)) return failInToken("in exponent of numeric literal"), false;
       while (isDigit(pos_)) ++pos_;
     }
     std::string_view text = s_.substr(start, pos_ - start);
@@ -275,7 +283,7 @@ class JsonParser {
       }
       // An escape.
       ++pos_;
-      if (pos_ >= n) return fail(""), false;
+      if (pos_ >= n) return failInToken("in string escape code"), false;
       char e = s_[pos_];
       switch (e) {
         case '"': out += '"'; break;
@@ -311,7 +319,7 @@ class JsonParser {
   bool readHex4(char32_t& cp) {
     for (int k = 0; k < 4; ++k, ++pos_) {
       int h = pos_ < s_.size() ? hexValue(s_[pos_]) : -1;
-      if (h < 0) return fail("in \\u hexadecimal character escape"), false;
+      if (h < 0) return failInToken("in \\u hexadecimal character escape"), false;
       cp = cp * 16 + h;
     }
     return true;

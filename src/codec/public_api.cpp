@@ -18,7 +18,7 @@ Result<std::string> JSONToYAML(std::string_view json) {
   // numbers keep their integer or float kind.
   auto doc = codec::ParseYamlValue(json);
   if (!doc.ok()) return doc.error();
-  return codec::WriteYaml(*doc);
+  return codec::WriteYamlAsDecoded(*doc);
 }
 
 }  // namespace zuziradi

@@ -353,7 +353,7 @@ int appendOutput(void* data, unsigned char* buffer, size_t size) {
 
 class YamlEmitter {
  public:
-  YamlEmitter() {
+  explicit YamlEmitter(bool floatsAsDecoded) : floatsAsDecoded_(floatsAsDecoded) {
     yaml_emitter_initialize(&emitter_);
     yaml_emitter_set_output(&emitter_, &appendOutput, &out_);
     yaml_emitter_set_unicode(&emitter_, 1);
@@ -382,6 +382,7 @@ class YamlEmitter {
   }
 
  private:
+  bool floatsAsDecoded_;
   yaml_emitter_t emitter_{};
   std::string out_;
   std::optional<Error> error_;
@@ -421,11 +422,15 @@ class YamlEmitter {
       return scalar(std::string_view(buf, r.ptr - buf), YAML_PLAIN_SCALAR_STYLE);
     }
     double d = v.get<double>();
+    if (floatsAsDecoded_ && !std::isfinite(d)) {
+      std::string g = FormatFloatG(d);
+      return scalar(g == "+Inf" ? ".inf" : g == "-Inf" ? "-.inf" : ".nan", YAML_PLAIN_SCALAR_STYLE);
+    }
     if (!std::isfinite(d)) {
       error_.emplace("error marshaling into JSON: json: unsupported value: " + FormatGoFloat(d));
       return false;
     }
-    if (d == std::trunc(d) && std::fabs(d) < 1e21) {
+    if (!floatsAsDecoded_ && d == std::trunc(d) && std::fabs(d) < 1e21) {
       if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
         auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(d));
         return scalar(std::string_view(buf, r.ptr - buf), YAML_PLAIN_SCALAR_STYLE);
@@ -515,7 +520,9 @@ Result<Json> ParseYaml(std::string_view text) { return YamlDecoder(text).firstDo
 
 Result<Json> ParseYamlValue(std::string_view text) { return YamlDecoder(text).firstDocument(false); }
 
-Result<std::string> WriteYaml(const Json& value) { return YamlEmitter().write(value); }
+Result<std::string> WriteYaml(const Json& value) { return YamlEmitter(false).write(value); }
+
+Result<std::string> WriteYamlAsDecoded(const Json& value) { return YamlEmitter(true).write(value); }
 
 bool LooksLikeJson(std::string_view text) {
   std::string_view head = text.substr(0, 30);

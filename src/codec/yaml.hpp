@@ -32,6 +32,11 @@ Result<Json> ParseYamlValue(std::string_view text);
 // ("error marshaling into JSON: json: unsupported value: +Inf").
 Result<std::string> WriteYaml(const Json& value);
 
+// WriteYaml for a DOM that ParseYamlValue read, as yaml.v2 writes what it
+// decoded itself: floats keep their float form even when whole (3e+10, -0)
+// and non-finite ones print as .inf, -.inf and .nan.
+Result<std::string> WriteYamlAsDecoded(const Json& value);
+
 // Whether the first character other than white space within the first 30
 // bytes of `text` is "{".
 bool LooksLikeJson(std::string_view text);
