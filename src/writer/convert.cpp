@@ -150,11 +150,10 @@ Status writeRawPackage(const ServicePackage& pack, const std::string& dir) {
   if (!entries.ok()) {
     return Error(fmt::format("error reading path {}: {}", dir, entries.error().message()), entries.error());
   }
-  if (entries->empty()) return Error(fmt::format("error decompressed {} package: the archive holds no entry", type));
-
-  // The first entry that the archive added, in name order; when it added
-  // none (its folder merged into one already there), "raw" if present, else
-  // the first entry.
+  // The package folder is the first entry that the archive added, in name
+  // order. When it added none (its folder merged into one already there),
+  // an existing "raw" is kept; entries that were there before are never
+  // renamed.
   std::string unpacked;
   for (const auto& name : *entries) {
     if (!before.contains(name)) {
@@ -163,8 +162,10 @@ Status writeRawPackage(const ServicePackage& pack, const std::string& dir) {
     }
   }
   if (unpacked.empty()) {
-    bool hasRaw = std::find(entries->begin(), entries->end(), kRawFolder) != entries->end();
-    unpacked = hasRaw ? std::string(kRawFolder) : entries->front();
+    if (std::find(entries->begin(), entries->end(), kRawFolder) == entries->end()) {
+      return Error(fmt::format("error decompressed {} package: the archive holds no entry", type));
+    }
+    unpacked = kRawFolder;
   }
   if (unpacked == kRawFolder) return Ok();
   std::string from = common::JoinPath({dir, unpacked});

@@ -99,16 +99,16 @@ TEST(WriteStructToYAMLFile, CreatesTheFolderAndReplacesContent) {
   TempDir dir;
   ::umask(022);
   fs::path file = dir.path() / "a" / "b" / "meta.yaml";
-  PackageReference ref{"n", "1"};
+  PackageReference ref{"db", "1"};
   ASSERT_TRUE(WriteStructToYAMLFile(ref, file.string()).ok());
-  EXPECT_EQ(readFile(file), "name: n\nversion: \"1\"\n");
+  EXPECT_EQ(readFile(file), "name: db\nversion: \"1\"\n");
   EXPECT_EQ(modeOf(file), 0600u);
   EXPECT_EQ(modeOf(dir.path() / "a"), 0750u);
   EXPECT_EQ(modeOf(dir.path() / "a" / "b"), 0750u);
 
   std::ofstream(file) << std::string(200, 'x');
-  ASSERT_TRUE(WriteStructToYAMLFile(PackageReference{"m", ""}, file.string()).ok());
-  EXPECT_EQ(readFile(file), "name: m\nversion: \"\"\n");
+  ASSERT_TRUE(WriteStructToYAMLFile(PackageReference{"db", ""}, file.string()).ok());
+  EXPECT_EQ(readFile(file), "name: db\nversion: \"\"\n");
 }
 
 TEST(WriteStructToYAMLFile, ReportsFolderAndFileFailures) {
