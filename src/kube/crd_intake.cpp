@@ -1,0 +1,227 @@
+#include "kube/crd_intake.hpp"
+
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "codec/fields.hpp"
+#include "codec/yaml.hpp"
+#include "kube/crd_conversion.hpp"
+#include "kube/crd_defaults.hpp"
+#include "kube/crd_fields.hpp"
+#include "kube/validation.hpp"
+
+namespace zuziradi::kube {
+namespace {
+
+// Just the type meta of a document.
+struct DocumentType : zuziradi::TypeMeta {};
+
+}  // namespace
+}  // namespace zuziradi::kube
+
+template <>
+struct zuziradi::codec::Record<zuziradi::kube::DocumentType> {
+  using T = zuziradi::kube::DocumentType;
+  static constexpr std::string_view name = "TypeMeta", package = "v1";
+  static constexpr auto fields = std::make_tuple(field("kind", &T::Kind), field("apiVersion", &T::APIVersion));
+};
+
+namespace zuziradi::kube {
+namespace {
+
+Error inputError(const Error& cause) { return Error(fmt::format("invalid CRD input: {}", cause.message())); }
+
+// The v1beta1 records share the v1 schema record; Go names its types in
+// the v1beta1 package, so type names in decoding errors are renamed.
+std::string v1beta1TypeNames(std::string message) {
+  auto at = message.rfind(" of type ");
+  if (at == std::string::npos) return message;
+  for (std::string_view from : {"v1.JSON", "v1.ExternalDocumentation"}) {
+    for (auto pos = message.find(from, at); pos != std::string::npos; pos = message.find(from, pos)) {
+      char before = pos > 0 ? message[pos - 1] : ' ';
+      if (std::isalnum(static_cast<unsigned char>(before))) {
+        pos += from.size();
+        continue;
+      }
+      message.replace(pos, 2, "v1beta1");
+      pos += from.size() + 5;
+    }
+  }
+  return message;
+}
+
+// Decodes a DOM as the Kubernetes YAML-or-JSON reader does: from YAML,
+// numbers and booleans fill text fields as their texts and field errors are
+// reported by the YAML library's JSON step.
+template <class T>
+Result<T> decodeDocument(const Json& dom, bool fromYaml) {
+  if (!fromYaml) return codec::FromJsonValue<T>(dom);
+  auto value = codec::FromYamlValue<T>(dom);
+  if (!value.ok()) return Error("error unmarshaling JSON: " + value.error().message());
+  return value;
+}
+
+template <class CRD>
+Result<CRD> decodeCRD(const Json& dom, bool fromYaml, bool renameSchemaTypes) {
+  auto crd = decodeDocument<CRD>(dom, fromYaml);
+  if (!crd.ok()) {
+    std::string message = crd.error().message();
+    if (renameSchemaTypes) message = v1beta1TypeNames(std::move(message));
+    return Error(fmt::format("invalid CRD input: {}", message));
+  }
+  if (fromYaml) NormalizeSchemaValues(*crd);
+  return crd;
+}
+
+Result<Json> parseDocument(std::string_view raw) {
+  auto dom = codec::ParseYamlOrJson(raw);
+  if (!dom.ok()) return inputError(dom.error());
+  return dom;
+}
+
+template <class CRD>
+Status defaultAndValidate(CRD& crd, std::string_view version) {
+  SetDefaults(crd);
+  auto internal = ConvertToInternal(crd);
+  if (!internal.ok())
+    return Error(fmt::format("error convert {} format crd into k8s internal format: {}", version,
+                             internal.error().message()));
+  return ValidateInternalCRD(*internal, version);
+}
+
+Error flattenError(const Error& cause) {
+  return Error(fmt::format("error converting input crd to internal format: {}", cause.message()));
+}
+
+Result<InternalCRD> extractV1(const Json& dom, bool fromYaml) {
+  auto crd = DecodeV1CRD(dom, fromYaml);
+  if (!crd.ok()) return crd.error();
+  auto record = FlattenV1CRD(*crd);
+  if (!record.ok()) return record.error();
+  ZZ_TRY(DefaultAndValidate(*crd));
+  return record;
+}
+
+Result<InternalCRD> extractV1beta1(const Json& dom, bool fromYaml) {
+  auto crd = DecodeV1beta1CRD(dom, fromYaml);
+  if (!crd.ok()) return crd.error();
+  auto record = FlattenV1beta1CRD(*crd);
+  if (!record.ok()) return record.error();
+  ZZ_TRY(DefaultAndValidate(*crd));
+  return record;
+}
+
+}  // namespace
+
+Result<v1::CustomResourceDefinition> DecodeV1CRD(const Json& dom, bool fromYaml) {
+  return decodeCRD<v1::CustomResourceDefinition>(dom, fromYaml, false);
+}
+
+Result<v1beta1::CustomResourceDefinition> DecodeV1beta1CRD(const Json& dom, bool fromYaml) {
+  return decodeCRD<v1beta1::CustomResourceDefinition>(dom, fromYaml, true);
+}
+
+Result<v1::CustomResourceDefinition> DecodeV1CRD(std::string_view raw) {
+  auto dom = parseDocument(raw);
+  if (!dom.ok()) return dom.error();
+  return DecodeV1CRD(*dom, !codec::LooksLikeJson(raw));
+}
+
+Result<v1beta1::CustomResourceDefinition> DecodeV1beta1CRD(std::string_view raw) {
+  auto dom = parseDocument(raw);
+  if (!dom.ok()) return dom.error();
+  return DecodeV1beta1CRD(*dom, !codec::LooksLikeJson(raw));
+}
+
+Status DefaultAndValidate(v1::CustomResourceDefinition& crd) { return defaultAndValidate(crd, "v1"); }
+
+Status DefaultAndValidate(v1beta1::CustomResourceDefinition& crd) { return defaultAndValidate(crd, "v1beta1"); }
+
+Status ValidateInternalCRD(const internal::CustomResourceDefinition& crd, std::string_view requestVersion) {
+  auto problems = ValidateCustomResourceDefinition(crd, requestVersion);
+  if (problems.empty()) return Ok();
+  return Error(fmt::format("invalid CustomResourceDefinition: {}", AggregateText(problems)));
+}
+
+Result<InternalCRD> FlattenV1CRD(const v1::CustomResourceDefinition& crd) {
+  auto record = V1CRDToInternal(crd);
+  if (!record.ok()) return flattenError(record.error());
+  return record;
+}
+
+Result<InternalCRD> FlattenV1beta1CRD(const v1beta1::CustomResourceDefinition& crd) {
+  auto record = V1beta1CRDToInternal(crd);
+  if (!record.ok()) return flattenError(record.error());
+  return record;
+}
+
+Result<InternalCRD> ExtractV1CRD(std::string_view raw) {
+  auto dom = parseDocument(raw);
+  if (!dom.ok()) return dom.error();
+  return extractV1(*dom, !codec::LooksLikeJson(raw));
+}
+
+Result<InternalCRD> ExtractV1beta1CRD(std::string_view raw) {
+  auto dom = parseDocument(raw);
+  if (!dom.ok()) return dom.error();
+  return extractV1beta1(*dom, !codec::LooksLikeJson(raw));
+}
+
+}  // namespace zuziradi::kube
+
+namespace zuziradi {
+
+namespace {
+
+template <class CRD>
+InternalCRD flattenCommon(const CRD& crd) {
+  InternalCRD out;
+  out.Group = crd.Spec.Group;
+  out.Kind = crd.Spec.Names.Kind;
+  out.Plural = crd.Spec.Names.Plural;
+  out.ClusterScoped = crd.Spec.Scope == "Cluster";
+  out.Annotations = crd.Metadata.Annotations;
+  return out;
+}
+
+}  // namespace
+
+Result<InternalCRD> V1CRDToInternal(const kube::v1::CustomResourceDefinition& input) {
+  if (input.Spec.Versions.empty()) return Error("invalid crd, empty versions list");
+  const auto& first = input.Spec.Versions[0];
+  InternalCRD out = flattenCommon(input);
+  out.Version = first.Name;
+  if (first.Schema) out.Validation = first.Schema->OpenAPIV3Schema;
+  return out;
+}
+
+Result<InternalCRD> V1beta1CRDToInternal(const kube::v1beta1::CustomResourceDefinition& input) {
+  InternalCRD out = flattenCommon(input);
+  out.Version = input.Spec.Version;
+  const kube::v1beta1::CustomResourceValidation* source = nullptr;
+  if (input.Spec.Validation) {
+    source = &*input.Spec.Validation;
+  } else if (!input.Spec.Versions.empty() && input.Spec.Versions[0].Schema) {
+    source = &*input.Spec.Versions[0].Schema;
+  }
+  if (source && source->OpenAPIV3Schema) {
+    auto internal = kube::ConvertSchemaToInternal(*source->OpenAPIV3Schema);
+    if (!internal.ok()) return internal.error();
+    out.Validation = kube::ConvertSchemaToV1(*internal);
+  }
+  return out;
+}
+
+Result<InternalCRD> IntakeCRD(std::string_view text) {
+  auto dom = codec::ParseYamlOrJson(text);
+  if (!dom.ok()) return kube::inputError(dom.error());
+  bool fromYaml = !codec::LooksLikeJson(text);
+  auto type = kube::decodeDocument<kube::DocumentType>(*dom, fromYaml);
+  if (!type.ok()) return kube::inputError(type.error());
+  if (type->APIVersion == kube::kCRDAPIVersionV1) return kube::extractV1(*dom, fromYaml);
+  if (type->APIVersion == kube::kCRDAPIVersionV1beta1) return kube::extractV1beta1(*dom, fromYaml);
+  return Error(fmt::format("unknown CRD version {}", type->APIVersion));
+}
+
+}  // namespace zuziradi
