@@ -35,17 +35,19 @@ std::string_view CodeText(RE2::ErrorCode code) {
   }
 }
 
-// Compiled patterns of default-value checks, shared by the calls of one
-// process; patterns are few and small.
-const RE2& Compiled(std::string_view pattern) {
+// Compiled patterns, shared by the calls of one process: schemas repeat
+// their patterns, and default values are matched against them.
+std::shared_ptr<const RE2> Compiled(std::string_view pattern) {
+  constexpr std::size_t kMaxCached = 4096;
   static std::mutex mu;
-  static std::map<std::string, std::unique_ptr<RE2>, std::less<>> cache;
+  static std::map<std::string, std::shared_ptr<const RE2>, std::less<>> cache;
   std::lock_guard<std::mutex> lock(mu);
   auto it = cache.find(pattern);
   if (it == cache.end()) {
-    it = cache.emplace(std::string(pattern), std::make_unique<RE2>(pattern, GoOptions())).first;
+    if (cache.size() >= kMaxCached) cache.clear();
+    it = cache.emplace(std::string(pattern), std::make_shared<const RE2>(pattern, GoOptions())).first;
   }
-  return *it->second;
+  return it->second;
 }
 
 }  // namespace
@@ -58,7 +60,8 @@ std::string GoRegexpError(std::string_view pattern) {
       ++i;
     }
   }
-  RE2 re(pattern, GoOptions());
+  auto compiled = Compiled(pattern);
+  const RE2& re = *compiled;
   if (re.ok()) return "";
   std::string_view code = CodeText(re.error_code());
   if (code.empty()) return "";  // size limits and internal errors: Go has none of these
@@ -66,9 +69,9 @@ std::string GoRegexpError(std::string_view pattern) {
 }
 
 bool GoRegexpMatch(std::string_view pattern, std::string_view text) {
-  const RE2& re = Compiled(pattern);
-  if (!re.ok()) return true;
-  return RE2::PartialMatch(text, re);
+  auto re = Compiled(pattern);
+  if (!re->ok()) return true;
+  return RE2::PartialMatch(text, *re);
 }
 
 }  // namespace zuziradi::kube::validation
