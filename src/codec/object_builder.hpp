@@ -26,7 +26,7 @@ inline const Members& membersOf(const Json& object) {
 
 class ObjectBuilder {
  public:
-  ObjectBuilder() : object_(Json::object()) {}
+  ObjectBuilder() : object_(Json::object()) { membersOf(object_).reserve(kInitialCapacity); }
 
   // Adds or replaces a member.
   void set(std::string&& key, Json&& value) {
@@ -48,6 +48,8 @@ class ObjectBuilder {
 
  private:
   static constexpr std::size_t kLinearLimit = 16;
+  // Most objects are small; one allocation serves them.
+  static constexpr std::size_t kInitialCapacity = 8;
 
   static std::size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
 

@@ -82,6 +82,7 @@ class Event {
 class YamlDecoder {
  public:
   explicit YamlDecoder(std::string_view text) {
+    stack_.reserve(64);
     yaml_parser_initialize(&parser_);
     yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
   }
@@ -211,6 +212,12 @@ class YamlDecoder {
       stack_.back().keyIsMerge = true;
       return true;
     }
+    // Most keys are texts: take them as they are, without a DOM value.
+    if (keyPosition && tag.empty() && anchor.empty() && (!s.plain_implicit || PlainScalarIsText(text))) {
+      stack_.back().haveKey = true;
+      stack_.back().key.assign(text);
+      return true;
+    }
     if (stack_.empty() && text.empty() && tag.empty() && anchor.empty() && s.style == YAML_PLAIN_SCALAR_STYLE) {
       rootWasEmpty_ = true;
     }
@@ -250,7 +257,10 @@ class YamlDecoder {
     }
     Frame& f = stack_.emplace_back();
     f.mapping = mapping;
-    if (!mapping) f.array = Json::array();
+    if (!mapping) {
+      f.array = Json::array();
+      f.array.get_ref<Json::array_t&>().reserve(4);
+    }
     f.anchor = anchor;
     f.firstNode = decodeCount_ - 1;
     if (!f.anchor.empty()) ++openAnchors_[f.anchor];

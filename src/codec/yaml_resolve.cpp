@@ -34,6 +34,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The fixed words: booleans, nulls, infinities and NaN.
 std::optional<ResolvedScalar> lookupWord(std::string_view s) {
+  if (s.size() > 5) return std::nullopt;
   auto boolean = [](bool b) { ResolvedScalar r; r.kind = ScalarKind::Bool; r.boolean = b; return r; };
   auto number = [](double d) { ResolvedScalar r; r.kind = ScalarKind::Float; r.number = d; return r; };
   auto any = [&](std::initializer_list<std::string_view> words) {
@@ -311,6 +312,12 @@ bool IsYamlTimestamp(std::string_view s) {
 }
 
 ResolvedScalar ResolvePlainScalar(std::string_view text) { return resolve(text, true); }
+
+bool PlainScalarIsText(std::string_view text) {
+  if (!text.empty() && kHints[static_cast<unsigned char>(text[0])] == kNone) return true;
+  ScalarKind kind = resolve(text, true).kind;
+  return kind == ScalarKind::String || kind == ScalarKind::Timestamp;
+}
 
 bool PlainScalarChangesMeaning(std::string_view text) {
   return resolve(text, true).kind != ScalarKind::String || isBase60Float(text);

@@ -25,6 +25,9 @@ struct ResolvedScalar {
 // What an untagged plain scalar means.
 ResolvedScalar ResolvePlainScalar(std::string_view text);
 
+// Whether an untagged plain scalar stays a text (time stamps included).
+bool PlainScalarIsText(std::string_view text);
+
 // A scalar event's value: `tag` is the full tag ("" when none); `plainImplicit`
 // tells a plain untagged scalar from a quoted one. Fails with yaml.v2's text,
 // e.g. "cannot decode !!str `abc` as a !!int".
