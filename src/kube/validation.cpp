@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "kube/semantic_equal.hpp"
 #include "kube/validation_internal.hpp"
 #include "kube/validation_url.hpp"
 
@@ -371,78 +372,6 @@ bool AnySpecSchemaNode(const in::CustomResourceDefinitionSpec& spec, const auto&
   return false;
 }
 
-// Kubernetes' semantic equality of schemas: absent and empty lists and maps
-// are equal, JSON integers and doubles differ.
-bool SemanticEqual(const in::JSONSchemaProps& a, const in::JSONSchemaProps& b);
-
-template <class T>
-bool ListEqual(const List<T>& a, const List<T>& b, const auto& eq) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!eq(a[i], b[i])) return false;
-  return true;
-}
-
-template <class T>
-bool MapEqual(const Map<T>& a, const Map<T>& b, const auto& eq) {
-  if (a.size() != b.size()) return false;
-  for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib)
-    if (ia->first != ib->first || !eq(ia->second, ib->second)) return false;
-  return true;
-}
-
-template <class T>
-bool BoxEqual(const Box<T>& a, const Box<T>& b, const auto& eq) {
-  if (!a || !b) return !a && !b;
-  return eq(*a, *b);
-}
-
-bool OptJsonEqual(const std::optional<Json>& a, const std::optional<Json>& b) {
-  if (!a || !b) return !a && !b;
-  return JsonDeepEqual(*a, *b);
-}
-
-bool SemanticEqual(const in::JSONSchemaProps& a, const in::JSONSchemaProps& b) {
-  auto strs = [](const std::string& x, const std::string& y) { return x == y; };
-  auto schemas = [](const in::JSONSchemaProps& x, const in::JSONSchemaProps& y) { return SemanticEqual(x, y); };
-  auto orBool = [&](const in::JSONSchemaPropsOrBool& x, const in::JSONSchemaPropsOrBool& y) {
-    return x.Allows == y.Allows && BoxEqual(x.Schema, y.Schema, schemas);
-  };
-  auto orArray = [&](const in::JSONSchemaPropsOrArray& x, const in::JSONSchemaPropsOrArray& y) {
-    return BoxEqual(x.Schema, y.Schema, schemas) && ListEqual(x.JSONSchemas, y.JSONSchemas, schemas);
-  };
-  auto orStrings = [&](const in::JSONSchemaPropsOrStringArray& x, const in::JSONSchemaPropsOrStringArray& y) {
-    return BoxEqual(x.Schema, y.Schema, schemas) && ListEqual(x.Property, y.Property, strs);
-  };
-  return a.ID == b.ID && a.Schema == b.Schema && a.Ref == b.Ref && a.Description == b.Description && a.Type == b.Type &&
-         a.Nullable == b.Nullable && a.Format == b.Format && a.Title == b.Title && OptJsonEqual(a.Default, b.Default) &&
-         a.Maximum == b.Maximum && a.ExclusiveMaximum == b.ExclusiveMaximum && a.Minimum == b.Minimum &&
-         a.ExclusiveMinimum == b.ExclusiveMinimum && a.MaxLength == b.MaxLength && a.MinLength == b.MinLength &&
-         a.Pattern == b.Pattern && a.MaxItems == b.MaxItems && a.MinItems == b.MinItems &&
-         a.UniqueItems == b.UniqueItems && a.MultipleOf == b.MultipleOf &&
-         ListEqual(a.Enum, b.Enum, [](const Json& x, const Json& y) { return JsonDeepEqual(x, y); }) &&
-         a.MaxProperties == b.MaxProperties && a.MinProperties == b.MinProperties &&
-         ListEqual(a.Required, b.Required, strs) && BoxEqual(a.Items, b.Items, orArray) &&
-         ListEqual(a.AllOf, b.AllOf, schemas) && ListEqual(a.OneOf, b.OneOf, schemas) &&
-         ListEqual(a.AnyOf, b.AnyOf, schemas) && BoxEqual(a.Not, b.Not, schemas) &&
-         MapEqual(a.Properties, b.Properties, schemas) &&
-         BoxEqual(a.AdditionalProperties, b.AdditionalProperties, orBool) &&
-         MapEqual(a.PatternProperties, b.PatternProperties, schemas) &&
-         MapEqual(a.Dependencies, b.Dependencies, orStrings) && BoxEqual(a.AdditionalItems, b.AdditionalItems, orBool) &&
-         MapEqual(a.Definitions, b.Definitions, schemas) && a.ExternalDocs == b.ExternalDocs &&
-         OptJsonEqual(a.Example, b.Example) && a.XPreserveUnknownFields == b.XPreserveUnknownFields &&
-         a.XEmbeddedResource == b.XEmbeddedResource && a.XIntOrString == b.XIntOrString &&
-         ListEqual(a.XListMapKeys, b.XListMapKeys, strs) && a.XListType == b.XListType && a.XMapType == b.XMapType;
-}
-
-bool ValidationEqual(const in::CustomResourceValidation& a, const in::CustomResourceValidation& b) {
-  return BoxEqual(a.OpenAPIV3Schema, b.OpenAPIV3Schema, [](const auto& x, const auto& y) { return SemanticEqual(x, y); });
-}
-
-bool ColumnsEqual(const List<in::CustomResourceColumnDefinition>& a, const List<in::CustomResourceColumnDefinition>& b) {
-  return ListEqual(a, b, [](const auto& x, const auto& y) { return x == y; });
-}
-
 void ValidateSpec(const in::CustomResourceDefinitionSpec& spec, Options opts, FieldErrors& out) {
   const FieldPath p("spec");
   // S1 group.
@@ -542,10 +471,10 @@ void ValidateSpec(const in::CustomResourceDefinitionSpec& spec, Options opts, Fi
   if (!vs.empty()) {
     bool sameSchema = true, sameSub = true, sameCols = true;
     for (const auto& v : vs) {
-      sameSchema = sameSchema && v.Schema && vs[0].Schema && ValidationEqual(*v.Schema, *vs[0].Schema);
-      sameSub = sameSub && v.Subresources && vs[0].Subresources && *v.Subresources == *vs[0].Subresources;
+      sameSchema = sameSchema && v.Schema && SemanticEqual(v.Schema, vs[0].Schema);
+      sameSub = sameSub && v.Subresources && SemanticEqual(v.Subresources, vs[0].Subresources);
       sameCols = sameCols && !v.AdditionalPrinterColumns.empty() &&
-                 ColumnsEqual(v.AdditionalPrinterColumns, vs[0].AdditionalPrinterColumns);
+                 SemanticEqual(v.AdditionalPrinterColumns, vs[0].AdditionalPrinterColumns);
     }
     if (sameSchema)
       out.push_back(InvalidError(p.Child("versions"), DumpVersions(vs),
