@@ -4,5 +4,6 @@
 
 #include "zuziradi/error.hpp"
 #include "zuziradi/values.hpp"
+#include "zuziradi/codec.hpp"
 #include "zuziradi/model.hpp"
 #include "zuziradi/writer.hpp"
