@@ -240,6 +240,8 @@ void ValidateType(const Json& data, const in::JSONSchemaProps& s, const std::str
     errs.push_back(InvalidType(name, s.Format, format));
     return;
   }
+  // Strings and arrays with a format are left to the format check.
+  if (s.Type != "number" && s.Type != "integer" && !s.Format.empty() && (data.is_string() || data.is_array())) return;
   if (!(s.Type == schType || isFloatInt || isIntFloat)) errs.push_back(InvalidType(name, s.Type, schType));
 }
 
