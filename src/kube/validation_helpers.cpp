@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "codec/json_text.hpp"
 #include "kube/validation_internal.hpp"
 
 namespace zuziradi::kube::validation {
@@ -376,50 +377,9 @@ bool JsonDeepEqual(const Json& a, const Json& b) {
 }
 
 std::string JsonText(const Json& v) {
-  // Go writes floats in the shortest form, with exponent form below 1e-6
-  // and from 1e21 on; members of objects sorted by key.
-  if (v.is_number() && !IsJsonInteger(v)) {
-    double d = JsonAsDouble(v);
-    double a = std::fabs(d);
-    if (a != 0 && (a < 1e-6 || a >= 1e21)) {
-      std::string s = GoFloat(d);  // d.ddde+XX
-      // Go's JSON form drops the leading zero of a one-digit negative exponent.
-      auto e = s.find("e-0");
-      if (e != std::string::npos) s.erase(e + 2, 1);
-      return s;
-    }
-    // Plain decimal, shortest digits.
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-    return std::string(buf, res.ptr);
-  }
-  if (IsJsonInteger(v)) return IntText(v);
-  if (v.is_array()) {
-    std::string out = "[";
-    bool first = true;
-    for (const auto& e : v) {
-      if (!first) out += ",";
-      first = false;
-      out += JsonText(e);
-    }
-    return out + "]";
-  }
-  if (v.is_object()) {
-    std::vector<std::pair<std::string_view, const Json*>> members;
-    for (auto it = v.begin(); it != v.end(); ++it) members.emplace_back(it.key(), &it.value());
-    std::sort(members.begin(), members.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    std::string out = "{";
-    bool first = true;
-    for (auto& [k, e] : members) {
-      if (!first) out += ",";
-      first = false;
-      out += Json(std::string(k)).dump(-1, ' ', false, Json::error_handler_t::replace);
-      out += ":";
-      out += JsonText(*e);
-    }
-    return out + "}";
-  }
-  return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+  Json sorted = v;
+  codec::SortKeys(sorted);
+  return codec::WriteJson(sorted);
 }
 
 }  // namespace zuziradi::kube::validation

@@ -445,6 +445,8 @@ TEST(Rules, Defaults) {
        kP + ".default: Invalid value: 1:  in body should have at least 2 items"},
       {"enum of numbers", V1Spec("{type: integer, enum: [1, 2], default: 3}"),
        kP + ".default: Unsupported value: 3: supported values: \"1\", \"2\""},
+      {"enum of objects", V1Spec("{type: object, x-kubernetes-preserve-unknown-fields: true, enum: [{b: '<1>', a: 1.5}], default: {}}"),
+       kP + ".default: Unsupported value: map[string]interface {}{}: supported values: \"{\\\"a\\\":1.5,\\\"b\\\":\\\"\\\\u003c1\\\\u003e\\\"}\""},
       {"enum of strings", V1Spec("{type: string, enum: [a, b], default: c}"),
        kP + ".default: Unsupported value: \"c\": supported values: \"a\", \"b\""},
       {"required member missing", V1Spec("{type: object, required: [a], properties: {a: {type: string}}, default: {}}"),
