@@ -3,8 +3,10 @@
 // its own schema with the OpenAPI validator's rules and messages (values of
 // array elements carry the array's own name, as in Kubernetes 1.22).
 //
-// Not checked: allOf/anyOf/oneOf/not and "format" on default values, and
-// the object metadata of embedded objects.
+// Of the failing branches of anyOf/oneOf, the errors of the branch with the
+// most passed checks are reported; the count approximates the validator's.
+// Not checked: "format" on default values and the object metadata of
+// embedded objects.
 #include <algorithm>
 #include <cmath>
 
@@ -156,6 +158,7 @@ struct ValueError {
   std::string value;  // rendered
   std::string message;
   std::vector<std::string> enumValues;
+  bool composite = false;  // reported at the default itself
 };
 
 bool IsFloat64AJSONInteger(double f) {
@@ -228,7 +231,7 @@ std::string Child(const std::string& path, std::string_view name) {
   return path.empty() ? std::string(name) : path + "." + std::string(name);
 }
 
-void ValidateValue(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs);
+int ValidateValue(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs);
 
 void ValidateType(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
   if (s.Type.empty() && s.Format.empty()) return;
@@ -293,7 +296,8 @@ void ValidateEnum(const Json& data, const in::JSONSchemaProps& s, const std::str
   errs.push_back(std::move(err));
 }
 
-void ValidateObject(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
+void ValidateObject(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs,
+                    int& matches) {
   const auto n = static_cast<std::int64_t>(data.size());
   if (s.MinProperties && n < *s.MinProperties) {
     errs.push_back({ErrorType::Invalid, name, std::to_string(*s.MinProperties),
@@ -313,38 +317,122 @@ void ValidateObject(const Json& data, const in::JSONSchemaProps& s, const std::s
     }
   } else if (s.AdditionalProperties && s.AdditionalProperties->Schema) {
     for (const auto& [k, v] : members)
-      if (!s.Properties.contains(k)) ValidateValue(*v, *s.AdditionalProperties->Schema, name + "." + k, errs);
+      if (!s.Properties.contains(k)) matches += ValidateValue(*v, *s.AdditionalProperties->Schema, name + "." + k, errs);
   }
   for (const auto& [k, prop] : s.Properties) {
-    if (auto it = data.find(k); it != data.end()) ValidateValue(*it, prop, Child(name, k), errs);
+    if (auto it = data.find(k); it != data.end()) matches += ValidateValue(*it, prop, Child(name, k), errs);
   }
   for (const auto& k : s.Required) {
     if (!data.contains(k)) errs.push_back({ErrorType::Required, name + "." + k, "", "", {}});
   }
 }
 
-void ValidateValue(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
+// allOf, anyOf, oneOf and not. Of failing anyOf/oneOf branches, the errors
+// of the one with the most successful checks are reported, after the
+// composite message.
+void ValidateBranches(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs,
+                      int& matches) {
+  auto composite = [&](std::string message) { errs.push_back({ErrorType::Invalid, name, "\"\"", std::move(message), {}, true}); };
+  if (!s.AnyOf.empty()) {
+    std::vector<ValueError> best;
+    int bestMatches = -1;
+    bool succeeded = false;
+    for (const auto& branch : s.AnyOf) {
+      std::vector<ValueError> branchErrs;
+      int m = ValidateValue(data, branch, name, branchErrs);
+      if (branchErrs.empty()) {
+        succeeded = true;
+        matches += m;
+        break;
+      }
+      if (m > bestMatches) {
+        bestMatches = m;
+        best = std::move(branchErrs);
+      }
+    }
+    if (!succeeded) {
+      composite(name + " must validate at least one schema (anyOf)");
+      errs.insert(errs.end(), best.begin(), best.end());
+      matches += bestMatches;
+    }
+  }
+  if (!s.OneOf.empty()) {
+    std::vector<ValueError> best;
+    int bestMatches = -1, validated = 0;
+    for (const auto& branch : s.OneOf) {
+      std::vector<ValueError> branchErrs;
+      int m = ValidateValue(data, branch, name, branchErrs);
+      if (branchErrs.empty()) {
+        if (++validated == 1) matches += m;
+        best.clear();
+        continue;
+      }
+      if (validated == 0 && m > bestMatches) {
+        bestMatches = m;
+        best = std::move(branchErrs);
+      }
+    }
+    if (validated != 1) {
+      composite(name + " must validate one and only one schema (oneOf). " +
+                (validated == 0 ? std::string("Found none valid") : "Found " + std::to_string(validated) + " valid alternatives"));
+      errs.insert(errs.end(), best.begin(), best.end());
+    }
+  }
+  if (!s.AllOf.empty()) {
+    std::size_t validated = 0;
+    for (const auto& branch : s.AllOf) {
+      std::vector<ValueError> branchErrs;
+      matches += ValidateValue(data, branch, name, branchErrs);
+      if (branchErrs.empty()) ++validated;
+      errs.insert(errs.end(), branchErrs.begin(), branchErrs.end());
+    }
+    if (validated != s.AllOf.size())
+      composite(name + " must validate all the schemas (allOf)" + (validated == 0 ? ". None validated" : ""));
+  }
+  if (s.Not) {
+    std::vector<ValueError> branchErrs;
+    ValidateValue(data, *s.Not, name, branchErrs);
+    if (branchErrs.empty()) composite(name + " must not validate the schema (not)");
+  }
+}
+
+// Validates one value; returns the number of checks that passed (the
+// validator's match count, which picks the errors of the closest branch).
+int ValidateValue(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
+  int matches = 1;
+  // Runs one check; it counts as a match when it added no error.
+  auto check = [&](auto&& run) {
+    const std::size_t before = errs.size();
+    run();
+    if (errs.size() == before) ++matches;
+  };
   if (data.is_null()) {
-    if (!s.Type.empty() && !s.Nullable) errs.push_back(InvalidType(name, s.Type, "null"));
-    ValidateEnum(data, s, name, errs);
-    return;
+    check([&] {
+      if (!s.Type.empty() && !s.Nullable) errs.push_back(InvalidType(name, s.Type, "null"));
+    });
+    check([&] { ValidateEnum(data, s, name, errs); });
+    return matches;
   }
-  ValidateType(data, s, name, errs);
-  if (data.is_string()) ValidateString(data.get_ref<const std::string&>(), s, name, errs);
-  if (data.is_number()) ValidateNumber(data, s, name, errs);
+  if (!s.Type.empty() || !s.Format.empty()) check([&] { ValidateType(data, s, name, errs); });
+  ValidateBranches(data, s, name, errs, matches);
+  if (data.is_string()) check([&] { ValidateString(data.get_ref<const std::string&>(), s, name, errs); });
+  if (data.is_number()) check([&] { ValidateNumber(data, s, name, errs); });
   if (data.is_array()) {
-    if (const auto* item = ItemSchema(&s))
-      for (const auto& e : data) ValidateValue(e, *item, name, errs);
-    const auto size = static_cast<std::int64_t>(data.size());
-    if (s.MinItems && size < *s.MinItems)
-      errs.push_back({ErrorType::Invalid, name, std::to_string(size),
-                      name + " in body should have at least " + std::to_string(*s.MinItems) + " items", {}});
-    if (s.MaxItems && size > *s.MaxItems)
-      errs.push_back({ErrorType::Invalid, name, std::to_string(size),
-                      name + " in body should have at most " + std::to_string(*s.MaxItems) + " items", {}});
+    check([&] {
+      if (const auto* item = ItemSchema(&s))
+        for (const auto& e : data) matches += ValidateValue(e, *item, name, errs);
+      const auto size = static_cast<std::int64_t>(data.size());
+      if (s.MinItems && size < *s.MinItems)
+        errs.push_back({ErrorType::Invalid, name, std::to_string(size),
+                        name + " in body should have at least " + std::to_string(*s.MinItems) + " items", {}});
+      if (s.MaxItems && size > *s.MaxItems)
+        errs.push_back({ErrorType::Invalid, name, std::to_string(size),
+                        name + " in body should have at most " + std::to_string(*s.MaxItems) + " items", {}});
+    });
   }
-  ValidateEnum(data, s, name, errs);
-  if (data.is_object()) ValidateObject(data, s, name, errs);
+  check([&] { ValidateEnum(data, s, name, errs); });
+  if (data.is_object()) check([&] { ValidateObject(data, s, name, errs, matches); });
+  return matches;
 }
 
 void ValidateAgainstSchema(const Json& d, const in::JSONSchemaProps& s, const FieldPath& p, FieldErrors& out) {
@@ -352,7 +440,7 @@ void ValidateAgainstSchema(const Json& d, const in::JSONSchemaProps& s, const Fi
   ValidateValue(d, s, "", errs);
   for (auto& e : errs) {
     FieldPath ep = p;
-    if (!e.name.empty() && e.name != ".") ep = ep.Child(e.name[0] == '.' ? std::string_view(e.name).substr(1) : std::string_view(e.name));
+    if (!e.composite && !e.name.empty() && e.name != ".") ep = ep.Child(e.name[0] == '.' ? std::string_view(e.name).substr(1) : std::string_view(e.name));
     if (e.type == ErrorType::Required) {
       out.push_back(RequiredError(ep, ""));
     } else if (e.type == ErrorType::NotSupported) {

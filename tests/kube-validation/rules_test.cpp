@@ -447,6 +447,13 @@ TEST(Rules, Defaults) {
        kP + ".default: Unsupported value: 3: supported values: \"1\", \"2\""},
       {"enum of objects", V1Spec("{type: object, x-kubernetes-preserve-unknown-fields: true, enum: [{b: '<1>', a: 1.5}], default: {}}"),
        kP + ".default: Unsupported value: map[string]interface {}{}: supported values: \"{\\\"a\\\":1.5,\\\"b\\\":\\\"\\\\u003c1\\\\u003e\\\"}\""},
+      {"int-or-string default of neither type",
+       V1Spec("{x-kubernetes-int-or-string: true, anyOf: [{type: integer}, {type: string}], default: true}"),
+       "[" + kP + ".default: Invalid value: \"\":  must validate at least one schema (anyOf), " + kP +
+           ".default: Invalid value: \"boolean\":  in body must be of type integer: \"boolean\"]"},
+      {"int-or-string default", V1Spec("{x-kubernetes-int-or-string: true, anyOf: [{type: integer}, {type: string}], default: 25%}"), ""},
+      {"default matching a not branch", V1Spec("{type: string, not: {enum: [x]}, default: x}"),
+       kP + ".default: Invalid value: \"\":  must not validate the schema (not)"},
       {"enum of strings", V1Spec("{type: string, enum: [a, b], default: c}"),
        kP + ".default: Unsupported value: \"c\": supported values: \"a\", \"b\""},
       {"required member missing", V1Spec("{type: object, required: [a], properties: {a: {type: string}}, default: {}}"),
