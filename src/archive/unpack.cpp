@@ -42,9 +42,35 @@ std::string ReaderError(struct archive* a) {
 // Reads up to size bytes into data; 0 at the end of the entry.
 using ChunkReader = std::function<Result<size_t>(char* data, size_t size)>;
 
-// Copies src into the file dst through one chunk-sized buffer. Before each
+// Collects small writes into larger ones; what was given is always written
+// out, also when the copy ends with an error.
+class WriteBehind {
+ public:
+  WriteBehind(int fd, const std::string& path) : fd_(fd), path_(path) { buffer_.reserve(kCapacity); }
+
+  Status Write(const char* data, size_t size) {
+    if (buffer_.size() + size > kCapacity) ZZ_TRY(Flush());
+    buffer_.insert(buffer_.end(), data, data + size);
+    return Ok();
+  }
+
+  Status Flush() {
+    int err = WriteAll(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    if (err) return Error(PathErrorText("write", path_, err));
+    return Ok();
+  }
+
+ private:
+  static constexpr size_t kCapacity = 64 * 1024;
+  int fd_;
+  const std::string& path_;
+  std::vector<char> buffer_;
+};
+
+// Copies src into the file dst in chunks of at most 1024 bytes. Before each
 // chunk is written, a file that already holds more than the limit fails.
-Result<int64_t> bufferCopy(int dst, const std::string& dstPath, const ChunkReader& src) {
+Result<int64_t> copyChunks(WriteBehind& dst, const ChunkReader& src) {
   char buffer[kCopyChunkBytes];
   int64_t written = 0;
   for (;;) {
@@ -52,9 +78,18 @@ Result<int64_t> bufferCopy(int dst, const std::string& dstPath, const ChunkReade
     if (!n.ok()) return n.error();
     if (*n == 0) return written;
     if (written > kMaxUnpackedBytes) return Error(kExceedLimit);
-    if (int err = WriteAll(dst, buffer, *n)) return Error(PathErrorText("write", dstPath, err));
+    ZZ_TRY(dst.Write(buffer, *n));
     written += static_cast<int64_t>(*n);
   }
+}
+
+Result<int64_t> bufferCopy(int dst, const std::string& dstPath, const ChunkReader& src) {
+  WriteBehind out(dst, dstPath);
+  auto copied = copyChunks(out, src);
+  Status flushed = out.Flush();
+  if (!copied.ok()) return copied;
+  if (!flushed.ok()) return flushed.error();
+  return copied;
 }
 
 // Entry names as stored; libarchive gives the bytes of the archive.
