@@ -151,7 +151,8 @@ struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, boo
     } else {
       double d = j.get<double>();
       // A whole float from YAML prints as an integer in Go's JSON text.
-      if (d == static_cast<double>(static_cast<std::int64_t>(d)) && d >= -9.2e18 && d <= 9.2e18 &&
+      // Range first: converting a double outside int64 is undefined.
+      if (d >= -9.2e18 && d <= 9.2e18 && d == static_cast<double>(static_cast<std::int64_t>(d)) &&
           std::in_range<I>(static_cast<std::int64_t>(d))) {
         v = static_cast<I>(static_cast<std::int64_t>(d));
         return;

@@ -137,6 +137,8 @@ TEST(Fields, WrongTypesNameTheField) {
       {R"({"count":"3"})", "json: cannot unmarshal string into Go struct field Item.count of type int32"},
       {R"({"count":1.5})", "json: cannot unmarshal number 1.5 into Go struct field Item.count of type int32"},
       {R"({"count":3000000000})", "json: cannot unmarshal number 3000000000 into Go struct field Item.count of type int32"},
+      // Go quotes the literal as written ("1e300"); the DOM keeps only the value.
+      {R"({"count":1e300})", "json: cannot unmarshal number 1e+300 into Go struct field Item.count of type int32"},
       {R"({"tags":{}})", "json: cannot unmarshal object into Go struct field Item.tags of type []string"},
       {R"({"icon":{"mediatype":true}})", "json: cannot unmarshal bool into Go struct field Logo.icon.mediatype of type string"},
       {R"({"labels":{"a":[]}})", "json: cannot unmarshal array into Go struct field Item.labels of type string"},
