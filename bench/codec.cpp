@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -256,10 +257,15 @@ BENCHMARK(BM_DomToJson)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    // CPU time per iteration (steadier than wall time on a shared machine);
+    // with repetitions, their median.
     for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        // CPU time: steadier than wall time on a shared machine.
-        seconds_[run.run_name.function_name] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        millis_[name] = run.GetAdjustedCPUTime();
+        fromMedian_.insert(name);
+      } else if (run.run_type == Run::RT_Iteration && !fromMedian_.count(name)) {
+        millis_[name] = run.GetAdjustedCPUTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -267,9 +273,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void PrintRatios() const {
     auto ratio = [&](const char* name, const char* base) {
-      auto a = seconds_.find(name), b = seconds_.find(base);
-      if (a == seconds_.end() || b == seconds_.end()) return;
-      std::printf("%-16s %9.2f ms CPU   %-16s %9.2f ms CPU   ratio %5.2f\n", name, a->second * 1e3, base, b->second * 1e3,
+      auto a = millis_.find(name), b = millis_.find(base);
+      if (a == millis_.end() || b == millis_.end()) return;
+      std::printf("%-16s %9.2f ms CPU   %-16s %9.2f ms CPU   ratio %5.2f\n", name, a->second, base, b->second,
                   a->second / b->second);
     };
     std::printf("\nDocument: %.2f MB YAML, %.2f MB JSON\n", data().yaml.size() / 1e6, data().json.size() / 1e6);
@@ -280,7 +286,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, double> seconds_;
+  std::map<std::string, double> millis_;
+  std::set<std::string> fromMedian_;
 };
 
 }  // namespace
