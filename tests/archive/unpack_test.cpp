@@ -369,3 +369,25 @@ TEST(UnWrapArchivePackage, ZipLinkEntriesHoldTheirTargetText) {
 
 }  // namespace
 }  // namespace zuziradi::archive::testing
+
+namespace zuziradi::archive::testing {
+namespace {
+
+TEST(UnWrapArchivePackage, EntryBelowAFileFails) {
+  TempDir dir;
+  std::string root = dir / "out";
+  MakeTgz(dir / "in.tgz", {{"pkg", "a file"}, {"pkg/x", "x"}});
+  Status s = UnWrapArchivePackage(dir / "in.tgz", root);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().message(),
+            "create archive file [" + root + "/pkg/x] failed, error: mkdir " + root + "/pkg: not a directory");
+
+  MakeZip(dir / "in.zip", {{"pkg", "a file"}, {"pkg/sub/", "", AE_IFDIR}});
+  s = UnWrapArchivePackage(dir / "in.zip", dir / "out2");
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().message(),
+            "create file [pkg/sub/] dir failed, error: mkdir " + (dir / "out2") + "/pkg: not a directory");
+}
+
+}  // namespace
+}  // namespace zuziradi::archive::testing
