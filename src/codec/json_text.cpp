@@ -495,6 +495,32 @@ Result<std::string> EncodeJson(const Json& value, int indent) {
   return out;
 }
 
+Json CopyJson(const Json& value) {
+  Json root;
+  std::vector<std::pair<const Json*, Json*>> todo{{&value, &root}};
+  while (!todo.empty()) {
+    auto [from, to] = todo.back();
+    todo.pop_back();
+    if (from->is_object()) {
+      *to = Json::object();
+      auto& members = detail::membersOf(*to);
+      const auto& source = detail::membersOf(*from);
+      members.reserve(source.size());
+      for (const auto& m : source) members.emplace_back(m.first, Json());
+      for (std::size_t i = 0; i < source.size(); ++i) todo.emplace_back(&source[i].second, &members[i].second);
+    } else if (from->is_array()) {
+      const auto& source = from->get_ref<const Json::array_t&>();
+      *to = Json::array();
+      auto& items = to->get_ref<Json::array_t&>();
+      items.resize(source.size());
+      for (std::size_t i = 0; i < source.size(); ++i) todo.emplace_back(&source[i], &items[i]);
+    } else {
+      *to = *from;
+    }
+  }
+  return root;
+}
+
 void SortKeys(Json& value) {
   std::vector<Json*> todo{&value};
   while (!todo.empty()) {

@@ -43,6 +43,10 @@ void AppendJsonString(std::string& out, std::string_view text);
 // order).
 void SortKeys(Json& value);
 
+// A deep copy that uses heap instead of stack for nesting (nlohmann's copy
+// recurses once per level).
+Json CopyJson(const Json& value);
+
 // A float64 as encoding/json prints it: 'f' form for 1e-6 <= |x| < 1e21,
 // else 'e' form as 1e+21, 1.5e-7 (Go trims "e-07" to "e-7").
 std::string FormatGoFloat(double value);

@@ -245,7 +245,7 @@ class YamlDecoder {
       decodeFailure("document contains excessive aliasing");
     }
     // Once decoding has failed nothing more is built; only syntax is checked.
-    deliver(decodeError_ ? Json() : Json(it->second.value));
+    deliver(decodeError_ ? Json() : CopyJson(it->second.value));
     return true;
   }
 
@@ -272,7 +272,7 @@ class YamlDecoder {
     Json value = f.mapping ? f.object.take() : std::move(f.array);
     if (!f.anchor.empty()) {
       --openAnchors_[f.anchor];
-      anchors_[f.anchor] = Anchor{value, decodeCount_ - f.firstNode};
+      anchors_[f.anchor] = Anchor{CopyJson(value), decodeCount_ - f.firstNode};
     }
     stack_.pop_back();
     deliver(std::move(value));

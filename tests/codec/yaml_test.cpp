@@ -61,6 +61,14 @@ TEST(ParseYaml, TooDeepNestingFails) {
   EXPECT_EQ(yamlToJson(ok), ok);
 }
 
+TEST(ParseYaml, AliasOfADeepValue) {
+  const int depth = kMaxNestingDepth - 1;
+  std::string yaml = "a: &a " + std::string(depth, '[') + std::string(depth, ']') + "\nb: *a\n";
+  auto doc = ParseYaml(yaml);
+  ASSERT_TRUE(doc.ok()) << doc.error().message();
+  EXPECT_EQ(WriteJson((*doc)["b"]), std::string(depth, '[') + std::string(depth, ']'));
+}
+
 TEST(ParseYaml, ExcessiveAliasingFails) {
   std::string yaml = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
   char prev = 'a';
