@@ -4,6 +4,7 @@
 
 #include "cli/commands.hpp"
 #include "zuziradi/cli.hpp"
+#include "zuziradi/framework.hpp"
 
 namespace zuziradi::cli {
 namespace {
@@ -22,8 +23,9 @@ int Execute(const std::vector<std::string>& args, Console console) {
 }  // namespace
 
 int Main(int argc, char** argv) {
-  // TODO(framework): call zuziradi::RegisterDefaultHandlers() here, before the
-  // command line is parsed, once include/zuziradi/framework.hpp offers it.
+  // The package-type handlers are registered before the command line is
+  // looked at.
+  RegisterDefaultHandlers();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const int status = Execute(args, Console{std::cout, std::cerr});
   std::cout.flush();

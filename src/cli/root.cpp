@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "cli/commands.hpp"
+#include "cli/convert.hpp"
 #include "cli/create.hpp"
 #include "cli/version.hpp"
 
@@ -33,7 +34,7 @@ CommandSpec NewCmdZuziradi() {
     }
     return 0;
   };
-  root.subcommands = {NewCmdCreate(), NewCmdVersion()};  // convert: added with the conversion framework
+  root.subcommands = {NewCmdCreate(), NewCmdConvert(), NewCmdVersion()};
   return root;
 }
 
