@@ -22,29 +22,41 @@ std::string_view ErrorTypeText(ErrorType type) {
   return "";
 }
 
-FieldPath FieldPath::Child(std::string_view name) const {
+FieldPath::FieldPath(std::string_view name) : last_(std::make_shared<const Element>(Element{nullptr, false, std::string(name)})) {}
+
+FieldPath FieldPath::Append(bool subscript, std::string text) const {
   FieldPath p;
-  p.text_.reserve(text_.size() + name.size() + 1);
-  p.text_ = text_;
-  if (!p.text_.empty()) p.text_ += '.';
-  p.text_ += name;
+  p.last_ = std::make_shared<const Element>(Element{last_, subscript, std::move(text)});
   return p;
 }
 
-FieldPath FieldPath::Index(std::size_t i) const {
-  FieldPath p = *this;
-  p.text_ += '[';
-  p.text_ += std::to_string(i);
-  p.text_ += ']';
-  return p;
-}
+FieldPath FieldPath::Child(std::string_view name) const { return Append(false, std::string(name)); }
 
-FieldPath FieldPath::Key(std::string_view key) const {
-  FieldPath p = *this;
-  p.text_ += '[';
-  p.text_ += key;
-  p.text_ += ']';
-  return p;
+FieldPath FieldPath::Index(std::size_t i) const { return Append(true, std::to_string(i)); }
+
+FieldPath FieldPath::Key(std::string_view key) const { return Append(true, std::string(key)); }
+
+std::string FieldPath::String() const {
+  std::vector<const Element*> elements;
+  std::size_t size = 0;
+  for (const Element* e = last_.get(); e; e = e->parent.get()) {
+    elements.push_back(e);
+    size += e->text.size() + 2;
+  }
+  std::string out;
+  out.reserve(size);
+  for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+    const Element& e = **it;
+    if (e.subscript) {
+      out += '[';
+      out += e.text;
+      out += ']';
+    } else {
+      if (!out.empty()) out += '.';
+      out += e.text;
+    }
+  }
+  return out;
 }
 
 std::string FieldError::Body() const {

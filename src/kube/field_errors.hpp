@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,18 +28,28 @@ std::string_view ErrorTypeText(ErrorType type);
 
 // A field path as Kubernetes prints it: names joined by ".", subscripts
 // ("[0]", "[key]", keys unquoted) directly after the previous element.
+// Extending a path is O(1) (elements are shared with the parent path); the
+// text is built only when asked for, so deep schemas cost no more than
+// shallow ones.
 class FieldPath {
  public:
   FieldPath() = default;
-  explicit FieldPath(std::string_view name) : text_(name) {}
+  explicit FieldPath(std::string_view name);
 
   FieldPath Child(std::string_view name) const;
   FieldPath Index(std::size_t i) const;
   FieldPath Key(std::string_view key) const;
-  const std::string& String() const { return text_; }
+  std::string String() const;
 
  private:
-  std::string text_;
+  struct Element {
+    std::shared_ptr<const Element> parent;
+    bool subscript = false;  // "[text]" instead of ".text"
+    std::string text;
+  };
+  FieldPath Append(bool subscript, std::string text) const;
+
+  std::shared_ptr<const Element> last_;
 };
 
 // One problem. BadValue holds the value already rendered the way the error

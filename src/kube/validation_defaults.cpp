@@ -25,56 +25,74 @@ bool IsMetaField(std::string_view k) { return k == "apiVersion" || k == "kind" |
 // ---- pruning ----
 
 bool Prune(Json& x, const in::JSONSchemaProps* s, bool embedded);
+bool SkipPrune(Json& x, const in::JSONSchemaProps* s, bool embedded);
 
+// The schema of an object member that is not a property, if any.
+const in::JSONSchemaProps* AdditionalSchema(const in::JSONSchemaProps& s) {
+  return s.AdditionalProperties ? s.AdditionalProperties->Schema.get() : nullptr;
+}
+
+ZZ_NOINLINE bool PruneMember(Json& v, const in::JSONSchemaProps* child) {
+  return Prune(v, child, child && child->XEmbeddedResource);
+}
+
+ZZ_NOINLINE bool SkipPruneObject(Json& x, const in::JSONSchemaProps& s, bool embedded) {
+  bool removed = false;
+  for (auto it = x.begin(); it != x.end(); ++it) {
+    if (embedded && IsMetaField(it.key())) continue;
+    if (const auto* prop = s.Properties.find(it.key())) removed |= PruneMember(it.value(), prop);
+    else if (s.AdditionalProperties) removed |= PruneMember(it.value(), AdditionalSchema(s));
+  }
+  return removed;
+}
+
+ZZ_NOINLINE bool SkipPruneArray(Json& x, const in::JSONSchemaProps& s) {
+  const auto* item = ItemSchema(&s);
+  bool removed = false;
+  for (auto& v : x) removed |= SkipPrune(v, item, item && item->XEmbeddedResource);
+  return removed;
+}
+
+// Below x-kubernetes-preserve-unknown-fields: unknown members stay, known
+// ones are still pruned.
 bool SkipPrune(Json& x, const in::JSONSchemaProps* s, bool embedded) {
   if (!s) return false;
-  bool removed = false;
-  if (x.is_object()) {
-    for (auto it = x.begin(); it != x.end(); ++it) {
-      if (embedded && IsMetaField(it.key())) continue;
-      if (const auto* prop = s->Properties.find(it.key())) {
-        removed |= Prune(it.value(), prop, prop->XEmbeddedResource);
-      } else if (s->AdditionalProperties) {
-        const auto* ap = s->AdditionalProperties->Schema.get();
-        removed |= Prune(it.value(), ap, ap && ap->XEmbeddedResource);
-      }
-    }
-  } else if (x.is_array()) {
-    const auto* item = ItemSchema(s);
-    for (auto& v : x) removed |= SkipPrune(v, item, item && item->XEmbeddedResource);
+  if (x.is_object()) return SkipPruneObject(x, *s, embedded);
+  if (x.is_array()) return SkipPruneArray(x, *s);
+  return false;
+}
+
+ZZ_NOINLINE bool PruneObject(Json& x, const in::JSONSchemaProps* s, bool embedded) {
+  if (!s) {
+    const bool removed = !x.empty();
+    x = Json::object();
+    return removed;
   }
+  bool removed = false;
+  std::vector<std::string> drop;
+  for (auto it = x.begin(); it != x.end(); ++it) {
+    if (embedded && IsMetaField(it.key())) continue;
+    if (const auto* prop = s->Properties.find(it.key())) removed |= PruneMember(it.value(), prop);
+    else if (s->AdditionalProperties) removed |= PruneMember(it.value(), AdditionalSchema(*s));
+    else drop.push_back(it.key());
+  }
+  for (const auto& k : drop) x.erase(k);
+  return removed || !drop.empty();
+}
+
+ZZ_NOINLINE bool PruneArray(Json& x, const in::JSONSchemaProps* s) {
+  const auto* item = ItemSchema(s);
+  bool removed = false;
+  for (auto& v : x) removed |= Prune(v, item, item && item->XEmbeddedResource);
   return removed;
 }
 
 // Removes unknown fields; true when something was removed.
 bool Prune(Json& x, const in::JSONSchemaProps* s, bool embedded) {
   if (s && s->XPreserveUnknownFields.value_or(false)) return SkipPrune(x, s, embedded);
-  bool removed = false;
-  if (x.is_object()) {
-    if (!s) {
-      removed = !x.empty();
-      x = Json::object();
-      return removed;
-    }
-    std::vector<std::string> drop;
-    for (auto it = x.begin(); it != x.end(); ++it) {
-      if (embedded && IsMetaField(it.key())) continue;
-      if (const auto* prop = s->Properties.find(it.key())) {
-        removed |= Prune(it.value(), prop, prop->XEmbeddedResource);
-      } else if (s->AdditionalProperties) {
-        const auto* ap = s->AdditionalProperties->Schema.get();
-        removed |= Prune(it.value(), ap, ap && ap->XEmbeddedResource);
-      } else {
-        drop.push_back(it.key());
-      }
-    }
-    for (const auto& k : drop) x.erase(k);
-    removed |= !drop.empty();
-  } else if (x.is_array()) {
-    const auto* item = ItemSchema(s);
-    for (auto& v : x) removed |= Prune(v, item, item && item->XEmbeddedResource);
-  }
-  return removed;
+  if (x.is_object()) return PruneObject(x, s, embedded);
+  if (x.is_array()) return PruneArray(x, s);
+  return false;
 }
 
 std::vector<std::pair<std::string, const Json*>> SortedMembers(const Json& obj) {
@@ -86,67 +104,92 @@ std::vector<std::pair<std::string, const Json*>> SortedMembers(const Json& obj) 
 
 // ---- embedded objects ----
 
+bool CoerceEmbedded(const Json& x, const in::JSONSchemaProps* s, bool embedded, const FieldPath& p, FieldErrors& out);
+
+ZZ_NOINLINE bool CoerceChild(const Json& v, const in::JSONSchemaProps* child, const FieldPath& p, std::string_view key,
+                             bool subscript, FieldErrors& out) {
+  return CoerceEmbedded(v, child, child && child->XEmbeddedResource, subscript ? p.Key(key) : p.Child(key), out);
+}
+
+ZZ_NOINLINE bool CoerceObject(const Json& x, const in::JSONSchemaProps& s, bool embedded, const FieldPath& p, FieldErrors& out) {
+  for (const auto& [k, v] : SortedMembers(x)) {
+    if (embedded && (k == "apiVersion" || k == "kind") && !v->is_string()) {
+      out.push_back(InvalidError(p.Child(k), RenderJson(*v), "must be a string"));
+      return true;
+    }
+    if (embedded && k == "metadata") continue;
+    if (const auto* prop = s.Properties.find(k)) {
+      if (CoerceChild(*v, prop, p, k, false, out)) return true;
+    } else if (s.AdditionalProperties) {
+      if (CoerceChild(*v, AdditionalSchema(s), p, k, true, out)) return true;
+    }
+  }
+  return false;
+}
+
+ZZ_NOINLINE bool CoerceArray(const Json& x, const in::JSONSchemaProps& s, const FieldPath& p, FieldErrors& out) {
+  const auto* item = ItemSchema(&s);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (CoerceEmbedded(x[i], item, item && item->XEmbeddedResource, p.Index(i), out)) return true;
+  return false;
+}
+
 // The first apiVersion/kind of an embedded object that is not a string.
 bool CoerceEmbedded(const Json& x, const in::JSONSchemaProps* s, bool embedded, const FieldPath& p, FieldErrors& out) {
   if (!s) return false;
-  if (x.is_object()) {
-    for (const auto& [k, v] : SortedMembers(x)) {
-      if (embedded && (k == "apiVersion" || k == "kind")) {
-        if (!v->is_string()) {
-          out.push_back(InvalidError(p.Child(k), RenderJson(*v), "must be a string"));
-          return true;
-        }
-      }
-      if (embedded && k == "metadata") continue;
-      if (const auto* prop = s->Properties.find(k)) {
-        if (CoerceEmbedded(*v, prop, prop->XEmbeddedResource, p.Child(k), out)) return true;
-      } else if (s->AdditionalProperties) {
-        const auto* ap = s->AdditionalProperties->Schema.get();
-        if (CoerceEmbedded(*v, ap, ap && ap->XEmbeddedResource, p.Key(k), out)) return true;
-      }
-    }
-  } else if (x.is_array()) {
-    const auto* item = ItemSchema(s);
-    for (std::size_t i = 0; i < x.size(); ++i)
-      if (CoerceEmbedded(x[i], item, item && item->XEmbeddedResource, p.Index(i), out)) return true;
-  }
+  if (x.is_object()) return CoerceObject(x, *s, embedded, p, out);
+  if (x.is_array()) return CoerceArray(x, *s, p, out);
   return false;
+}
+
+// apiVersion and kind of one embedded object.
+ZZ_NOINLINE void CheckEmbeddedObject(const Json& x, const FieldPath& p, FieldErrors& out) {
+  if (!x.contains("apiVersion")) out.push_back(RequiredError(p.Child("apiVersion"), "must not be empty"));
+  if (!x.contains("kind")) out.push_back(RequiredError(p.Child("kind"), "must not be empty"));
+  if (auto it = x.find("apiVersion"); it != x.end() && it->is_string()) {
+    const auto& av = it->get_ref<const std::string&>();
+    if (av.empty()) {
+      out.push_back(InvalidError(p.Child("apiVersion"), GoQuote(av), "must not be empty"));
+    } else if (av != "/" && std::count(av.begin(), av.end(), '/') > 1) {
+      out.push_back(InvalidError(p.Child("apiVersion"), GoQuote(av), "unexpected GroupVersion string: " + av));
+    }
+  }
+  if (auto it = x.find("kind"); it != x.end() && it->is_string()) {
+    const auto& kind = it->get_ref<const std::string&>();
+    if (kind.empty()) {
+      out.push_back(InvalidError(p.Child("kind"), GoQuote(kind), "must not be empty"));
+    } else if (auto errs = IsDNS1035Label(AsciiLower(kind)); !errs.empty()) {
+      out.push_back(InvalidError(p.Child("kind"), GoQuote(kind), "may have mixed case, but should otherwise match: " + Join(errs, ",")));
+    }
+  }
+}
+
+void ValidateEmbedded(const Json& x, const in::JSONSchemaProps* s, bool embedded, const FieldPath& p, FieldErrors& out);
+
+ZZ_NOINLINE void EmbeddedChild(const Json& v, const in::JSONSchemaProps* child, const FieldPath& p, std::string_view key,
+                               bool subscript, FieldErrors& out) {
+  ValidateEmbedded(v, child, child && child->XEmbeddedResource, subscript ? p.Key(key) : p.Child(key), out);
+}
+
+ZZ_NOINLINE void EmbeddedMembers(const Json& x, const in::JSONSchemaProps& s, const FieldPath& p, FieldErrors& out) {
+  for (const auto& [k, v] : SortedMembers(x)) {
+    if (const auto* prop = s.Properties.find(k)) EmbeddedChild(*v, prop, p, k, false, out);
+    else if (s.AdditionalProperties) EmbeddedChild(*v, AdditionalSchema(s), p, k, true, out);
+  }
+}
+
+ZZ_NOINLINE void EmbeddedElements(const Json& x, const in::JSONSchemaProps& s, const FieldPath& p, FieldErrors& out) {
+  const auto* item = ItemSchema(&s);
+  for (std::size_t i = 0; i < x.size(); ++i) ValidateEmbedded(x[i], item, item && item->XEmbeddedResource, p.Index(i), out);
 }
 
 void ValidateEmbedded(const Json& x, const in::JSONSchemaProps* s, bool embedded, const FieldPath& p, FieldErrors& out) {
   if (!s) return;
   if (x.is_object()) {
-    if (embedded) {
-      if (!x.contains("apiVersion")) out.push_back(RequiredError(p.Child("apiVersion"), "must not be empty"));
-      if (!x.contains("kind")) out.push_back(RequiredError(p.Child("kind"), "must not be empty"));
-      if (auto it = x.find("apiVersion"); it != x.end() && it->is_string()) {
-        const auto& av = it->get_ref<const std::string&>();
-        if (av.empty()) {
-          out.push_back(InvalidError(p.Child("apiVersion"), GoQuote(av), "must not be empty"));
-        } else if (av != "/" && std::count(av.begin(), av.end(), '/') > 1) {
-          out.push_back(InvalidError(p.Child("apiVersion"), GoQuote(av), "unexpected GroupVersion string: " + av));
-        }
-      }
-      if (auto it = x.find("kind"); it != x.end() && it->is_string()) {
-        const auto& kind = it->get_ref<const std::string&>();
-        if (kind.empty()) {
-          out.push_back(InvalidError(p.Child("kind"), GoQuote(kind), "must not be empty"));
-        } else if (auto errs = IsDNS1035Label(AsciiLower(kind)); !errs.empty()) {
-          out.push_back(InvalidError(p.Child("kind"), GoQuote(kind), "may have mixed case, but should otherwise match: " + Join(errs, ",")));
-        }
-      }
-    }
-    for (const auto& [k, v] : SortedMembers(x)) {
-      if (const auto* prop = s->Properties.find(k)) {
-        ValidateEmbedded(*v, prop, prop->XEmbeddedResource, p.Child(k), out);
-      } else if (s->AdditionalProperties) {
-        const auto* ap = s->AdditionalProperties->Schema.get();
-        ValidateEmbedded(*v, ap, ap && ap->XEmbeddedResource, p.Key(k), out);
-      }
-    }
+    if (embedded) CheckEmbeddedObject(x, p, out);
+    EmbeddedMembers(x, *s, p, out);
   } else if (x.is_array()) {
-    const auto* item = ItemSchema(s);
-    for (std::size_t i = 0; i < x.size(); ++i) ValidateEmbedded(x[i], item, item && item->XEmbeddedResource, p.Index(i), out);
+    EmbeddedElements(x, *s, p, out);
   }
 }
 
@@ -233,7 +276,7 @@ std::string Child(const std::string& path, std::string_view name) {
 
 int ValidateValue(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs);
 
-void ValidateType(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
+ZZ_NOINLINE void ValidateType(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
   if (s.Type.empty() && s.Format.empty()) return;
   const std::string schType = TypeOf(data), format = FormatOf(data);
   const bool isFloatInt = schType == "number" && IsFloat64AJSONInteger(JsonAsDouble(data)) && s.Type == "integer";
@@ -248,7 +291,7 @@ void ValidateType(const Json& data, const in::JSONSchemaProps& s, const std::str
   if (!(s.Type == schType || isFloatInt || isIntFloat)) errs.push_back(InvalidType(name, s.Type, schType));
 }
 
-void ValidateString(const std::string& v, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
+ZZ_NOINLINE void ValidateString(const std::string& v, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
   const std::size_t n = (s.MaxLength || s.MinLength) ? RuneCount(v) : 0;
   if (s.MaxLength && static_cast<std::int64_t>(n) > *s.MaxLength)
     errs.push_back({ErrorType::Invalid, name, GoQuote(v), name + " in body should be at most " + std::to_string(*s.MaxLength) + " chars long", {}});
@@ -258,7 +301,7 @@ void ValidateString(const std::string& v, const in::JSONSchemaProps& s, const st
     errs.push_back({ErrorType::Invalid, name, GoQuote(v), name + " in body should match '" + s.Pattern + "'", {}});
 }
 
-void ValidateNumber(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
+ZZ_NOINLINE void ValidateNumber(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
   const double d = JsonAsDouble(data);
   const std::string value = RenderJson(data);
   if (s.MultipleOf) {
@@ -287,7 +330,7 @@ void ValidateNumber(const Json& data, const in::JSONSchemaProps& s, const std::s
   }
 }
 
-void ValidateEnum(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
+ZZ_NOINLINE void ValidateEnum(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
   if (s.Enum.empty()) return;
   for (const auto& e : s.Enum)
     if (EnumMatches(data, e)) return;
@@ -296,42 +339,93 @@ void ValidateEnum(const Json& data, const in::JSONSchemaProps& s, const std::str
   errs.push_back(std::move(err));
 }
 
-void ValidateObject(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs,
-                    int& matches) {
+ZZ_NOINLINE bool CheckPropertyCount(const Json& data, const in::JSONSchemaProps& s, const std::string& name,
+                                    std::vector<ValueError>& errs) {
   const auto n = static_cast<std::int64_t>(data.size());
   if (s.MinProperties && n < *s.MinProperties) {
     errs.push_back({ErrorType::Invalid, name, std::to_string(*s.MinProperties),
                     name + " in body should have at least " + std::to_string(*s.MinProperties) + " properties", {}});
-    return;
+    return false;
   }
   if (s.MaxProperties && n > *s.MaxProperties) {
     errs.push_back({ErrorType::Invalid, name, std::to_string(*s.MaxProperties),
                     name + " in body should have at most " + std::to_string(*s.MaxProperties) + " properties", {}});
-    return;
+    return false;
   }
-  const auto members = SortedMembers(data);
-  if (s.AdditionalProperties && !s.AdditionalProperties->Allows) {
-    for (const auto& [k, v] : members) {
-      if (!s.Properties.contains(k) && k != "$schema" && k != "id")
-        errs.push_back({ErrorType::Invalid, name, GoQuote(k), name + "." + k + " in body is a forbidden property", {}});
-    }
-  } else if (s.AdditionalProperties && s.AdditionalProperties->Schema) {
-    for (const auto& [k, v] : members)
-      if (!s.Properties.contains(k)) matches += ValidateValue(*v, *s.AdditionalProperties->Schema, name + "." + k, errs);
+  return true;
+}
+
+ZZ_NOINLINE void ForbiddenMembers(const Json& data, const in::JSONSchemaProps& s, const std::string& name,
+                                  std::vector<ValueError>& errs) {
+  for (const auto& [k, v] : SortedMembers(data)) {
+    if (!s.Properties.contains(k) && k != "$schema" && k != "id")
+      errs.push_back({ErrorType::Invalid, name, GoQuote(k), name + "." + k + " in body is a forbidden property", {}});
   }
-  for (const auto& [k, prop] : s.Properties) {
-    if (auto it = data.find(k); it != data.end()) matches += ValidateValue(*it, prop, Child(name, k), errs);
-  }
+}
+
+ZZ_NOINLINE int ValidateMember(const Json& v, const in::JSONSchemaProps& schema, const std::string& name, std::string_view key,
+                               bool additional, std::vector<ValueError>& errs) {
+  return ValidateValue(v, schema, additional ? name + "." + std::string(key) : Child(name, key), errs);
+}
+
+ZZ_NOINLINE void MissingRequired(const Json& data, const in::JSONSchemaProps& s, const std::string& name,
+                                 std::vector<ValueError>& errs) {
   for (const auto& k : s.Required) {
     if (!data.contains(k)) errs.push_back({ErrorType::Required, name + "." + k, "", "", {}});
   }
 }
 
+ZZ_NOINLINE void ValidateObject(const Json& data, const in::JSONSchemaProps& s, const std::string& name,
+                                std::vector<ValueError>& errs, int& matches) {
+  if (!CheckPropertyCount(data, s, name, errs)) return;
+  if (s.AdditionalProperties && !s.AdditionalProperties->Allows) {
+    ForbiddenMembers(data, s, name, errs);
+  } else if (const auto* additional = AdditionalSchema(s)) {
+    for (const auto& [k, v] : SortedMembers(data))
+      if (!s.Properties.contains(k)) matches += ValidateMember(*v, *additional, name, k, true, errs);
+  }
+  for (const auto& [k, prop] : s.Properties) {
+    if (auto it = data.find(k); it != data.end()) matches += ValidateMember(*it, prop, name, k, false, errs);
+  }
+  MissingRequired(data, s, name, errs);
+}
+
+ZZ_NOINLINE void CheckItemCount(const Json& data, const in::JSONSchemaProps& s, const std::string& name,
+                                std::vector<ValueError>& errs) {
+  const auto size = static_cast<std::int64_t>(data.size());
+  if (s.MinItems && size < *s.MinItems)
+    errs.push_back({ErrorType::Invalid, name, std::to_string(size),
+                    name + " in body should have at least " + std::to_string(*s.MinItems) + " items", {}});
+  if (s.MaxItems && size > *s.MaxItems)
+    errs.push_back({ErrorType::Invalid, name, std::to_string(size),
+                    name + " in body should have at most " + std::to_string(*s.MaxItems) + " items", {}});
+}
+
+// Array elements are validated under the array's own name.
+ZZ_NOINLINE void ValidateArray(const Json& data, const in::JSONSchemaProps& s, const std::string& name,
+                               std::vector<ValueError>& errs, int& matches) {
+  if (const auto* item = ItemSchema(&s))
+    for (const auto& e : data) matches += ValidateValue(e, *item, name, errs);
+  CheckItemCount(data, s, name, errs);
+}
+
+ZZ_NOINLINE int ValidateNull(const Json& data, const in::JSONSchemaProps& s, const std::string& name,
+                             std::vector<ValueError>& errs) {
+  int matches = 1;
+  const std::size_t before = errs.size();
+  if (!s.Type.empty() && !s.Nullable) errs.push_back(InvalidType(name, s.Type, "null"));
+  if (errs.size() == before) ++matches;
+  const std::size_t beforeEnum = errs.size();
+  ValidateEnum(data, s, name, errs);
+  if (errs.size() == beforeEnum) ++matches;
+  return matches;
+}
+
 // allOf, anyOf, oneOf and not. Of failing anyOf/oneOf branches, the errors
 // of the one with the most successful checks are reported, after the
 // composite message.
-void ValidateBranches(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs,
-                      int& matches) {
+ZZ_NOINLINE void ValidateBranches(const Json& data, const in::JSONSchemaProps& s, const std::string& name,
+                                  std::vector<ValueError>& errs, int& matches) {
   auto composite = [&](std::string message) { errs.push_back({ErrorType::Invalid, name, "\"\"", std::move(message), {}, true}); };
   if (!s.AnyOf.empty()) {
     std::vector<ValueError> best;
@@ -399,39 +493,38 @@ void ValidateBranches(const Json& data, const in::JSONSchemaProps& s, const std:
 // Validates one value; returns the number of checks that passed (the
 // validator's match count, which picks the errors of the closest branch).
 int ValidateValue(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
+  if (data.is_null()) return ValidateNull(data, s, name, errs);
   int matches = 1;
-  // Runs one check; it counts as a match when it added no error.
-  auto check = [&](auto&& run) {
-    const std::size_t before = errs.size();
-    run();
+  std::size_t before = errs.size();
+  // A check counts as a match when it added no error.
+  auto counted = [&] {
     if (errs.size() == before) ++matches;
+    before = errs.size();
   };
-  if (data.is_null()) {
-    check([&] {
-      if (!s.Type.empty() && !s.Nullable) errs.push_back(InvalidType(name, s.Type, "null"));
-    });
-    check([&] { ValidateEnum(data, s, name, errs); });
-    return matches;
+  if (!s.Type.empty() || !s.Format.empty()) {
+    ValidateType(data, s, name, errs);
+    counted();
   }
-  if (!s.Type.empty() || !s.Format.empty()) check([&] { ValidateType(data, s, name, errs); });
-  ValidateBranches(data, s, name, errs, matches);
-  if (data.is_string()) check([&] { ValidateString(data.get_ref<const std::string&>(), s, name, errs); });
-  if (data.is_number()) check([&] { ValidateNumber(data, s, name, errs); });
-  if (data.is_array()) {
-    check([&] {
-      if (const auto* item = ItemSchema(&s))
-        for (const auto& e : data) matches += ValidateValue(e, *item, name, errs);
-      const auto size = static_cast<std::int64_t>(data.size());
-      if (s.MinItems && size < *s.MinItems)
-        errs.push_back({ErrorType::Invalid, name, std::to_string(size),
-                        name + " in body should have at least " + std::to_string(*s.MinItems) + " items", {}});
-      if (s.MaxItems && size > *s.MaxItems)
-        errs.push_back({ErrorType::Invalid, name, std::to_string(size),
-                        name + " in body should have at most " + std::to_string(*s.MaxItems) + " items", {}});
-    });
+  if (!s.AllOf.empty() || !s.AnyOf.empty() || !s.OneOf.empty() || s.Not) {
+    ValidateBranches(data, s, name, errs, matches);
+    before = errs.size();
   }
-  check([&] { ValidateEnum(data, s, name, errs); });
-  if (data.is_object()) check([&] { ValidateObject(data, s, name, errs, matches); });
+  if (data.is_string()) {
+    ValidateString(data.get_ref<const std::string&>(), s, name, errs);
+    counted();
+  } else if (data.is_number()) {
+    ValidateNumber(data, s, name, errs);
+    counted();
+  } else if (data.is_array()) {
+    ValidateArray(data, s, name, errs, matches);
+    counted();
+  }
+  ValidateEnum(data, s, name, errs);
+  counted();
+  if (data.is_object()) {
+    ValidateObject(data, s, name, errs, matches);
+    counted();
+  }
   return matches;
 }
 
@@ -454,34 +547,48 @@ void ValidateAgainstSchema(const Json& d, const in::JSONSchemaProps& s, const Fi
 
 // ---- the walk ----
 
+// The checks of one node's default.
+ZZ_NOINLINE void CheckDefault(const in::JSONSchemaProps& s, bool embedded, bool insideMeta, const FieldPath& q,
+                              const Options& opts, FieldErrors& out) {
+  const Json& d = *s.Default;
+  const FieldPath dp = q.Child("default");
+  if (insideMeta) {
+    ValidateAgainstSchema(d, s, dp, out);
+    return;
+  }
+  if (opts.requirePrunedDefaults) {
+    Json pruned = d;
+    if (Prune(pruned, &s, embedded)) out.push_back(InvalidError(dp, RenderJson(d), "must not have unknown fields"));
+  }
+  FieldErrors errs;
+  if (CoerceEmbedded(d, &s, embedded, dp, errs)) {
+    out.insert(out.end(), errs.begin(), errs.end());
+    return;
+  }
+  ValidateEmbedded(d, &s, embedded, dp, errs);
+  if (!errs.empty()) out.insert(out.end(), errs.begin(), errs.end());
+  else ValidateAgainstSchema(d, s, dp, out);
+}
+
+void Walk(const in::JSONSchemaProps& s, bool embedded, bool insideMeta, const FieldPath& q, const Options& opts,
+          FieldErrors& out);
+
+ZZ_NOINLINE void WalkItems(const in::JSONSchemaProps& item, bool insideMeta, const FieldPath& q, const Options& opts,
+                           FieldErrors& out) {
+  Walk(item, item.XEmbeddedResource, insideMeta, q.Child("items"), opts, out);
+}
+
+ZZ_NOINLINE void WalkProperty(const in::JSONSchemaProps& child, const std::string& k, bool insideMeta, const FieldPath& q,
+                              const Options& opts, FieldErrors& out) {
+  Walk(child, child.XEmbeddedResource, insideMeta, q.Child("properties").Key(k), opts, out);
+}
+
 void Walk(const in::JSONSchemaProps& s, bool embedded, bool insideMeta, const FieldPath& q, const Options& opts,
           FieldErrors& out) {
   if (embedded) insideMeta = false;
-  if (s.Default) {
-    const Json& d = *s.Default;
-    const FieldPath dp = q.Child("default");
-    if (insideMeta) {
-      ValidateAgainstSchema(d, s, dp, out);
-    } else {
-      if (opts.requirePrunedDefaults) {
-        Json pruned = d;
-        if (Prune(pruned, &s, embedded)) out.push_back(InvalidError(dp, RenderJson(d), "must not have unknown fields"));
-      }
-      FieldErrors errs;
-      if (CoerceEmbedded(d, &s, embedded, dp, errs)) {
-        out.insert(out.end(), errs.begin(), errs.end());
-      } else {
-        ValidateEmbedded(d, &s, embedded, dp, errs);
-        if (!errs.empty()) out.insert(out.end(), errs.begin(), errs.end());
-        else ValidateAgainstSchema(d, s, dp, out);
-      }
-    }
-  }
-  if (const auto* item = ItemSchema(&s)) Walk(*item, item->XEmbeddedResource, insideMeta, q.Child("items"), opts, out);
-  for (const auto& [k, child] : s.Properties) {
-    const bool sub = insideMeta || (embedded && IsMetaField(k));
-    Walk(child, child.XEmbeddedResource, sub, q.Child("properties").Key(k), opts, out);
-  }
+  if (s.Default) CheckDefault(s, embedded, insideMeta, q, opts, out);
+  if (const auto* item = ItemSchema(&s)) WalkItems(*item, insideMeta, q, opts, out);
+  for (const auto& [k, child] : s.Properties) WalkProperty(child, k, insideMeta || (embedded && IsMetaField(k)), q, opts, out);
 }
 
 }  // namespace

@@ -85,27 +85,6 @@ std::string DumpList(const List<T>& list, std::string_view elemType, const F& du
   return out + "}";
 }
 
-template <class T>
-std::string DumpSchemaMap(const Map<T>& m, std::string_view typeName, std::string_view nilName) {
-  if (m.isNull()) return std::string(nilName) + "(nil)";
-  std::string out(typeName);
-  out += "{";
-  bool first = true;
-  for (const auto& [k, v] : m) {
-    if (!first) out += ", ";
-    first = false;
-    out += GoQuote(k);
-    out += ":";
-    if constexpr (std::is_same_v<T, in::JSONSchemaProps>) {
-      out += DumpSchema(v);
-    } else {
-      out += "apiextensions.JSONSchemaPropsOrStringArray{Schema:" + Ptr("apiextensions.JSONSchemaProps", v.Schema.has_value()) +
-             ", Property:" + DumpStrings(v.Property) + "}";
-    }
-  }
-  return out + "}";
-}
-
 std::string DumpColumn(const in::CustomResourceColumnDefinition& c) {
   return "apiextensions.CustomResourceColumnDefinition{Name:" + GoQuote(c.Name) + ", Type:" + GoQuote(c.Type) +
          ", Format:" + GoQuote(c.Format) + ", Description:" + GoQuote(c.Description) +
@@ -115,8 +94,133 @@ std::string DumpColumn(const in::CustomResourceColumnDefinition& c) {
 std::string OptInt(const std::optional<std::int64_t>& v) { return Ptr("int64", v.has_value()); }
 std::string OptFloat(const std::optional<double>& v) { return Ptr("float64", v.has_value()); }
 
+void AppendSchema(std::string& o, const in::JSONSchemaProps& s);
+
+ZZ_NOINLINE void AppendSchemaList(std::string& o, const List<in::JSONSchemaProps>& l) {
+  o += "[]apiextensions.JSONSchemaProps";
+  if (l.isNull()) {
+    o += "(nil)";
+    return;
+  }
+  o += "{";
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (i) o += ", ";
+    AppendSchema(o, l[i]);
+  }
+  o += "}";
+}
+
+ZZ_NOINLINE void AppendSchemaMap(std::string& o, const Map<in::JSONSchemaProps>& m, std::string_view typeName) {
+  o += typeName;
+  if (m.isNull()) {
+    o += "(nil)";
+    return;
+  }
+  o += "{";
+  bool first = true;
+  for (const auto& [k, v] : m) {
+    if (!first) o += ", ";
+    first = false;
+    o += GoQuote(k);
+    o += ":";
+    AppendSchema(o, v);
+  }
+  o += "}";
+}
+
+ZZ_NOINLINE void AppendDependencies(std::string& o, const Map<in::JSONSchemaPropsOrStringArray>& m) {
+  o += "apiextensions.JSONSchemaDependencies";
+  if (m.isNull()) {
+    o += "(nil)";
+    return;
+  }
+  o += "{";
+  bool first = true;
+  for (const auto& [k, v] : m) {
+    if (!first) o += ", ";
+    first = false;
+    o += GoQuote(k) + ":apiextensions.JSONSchemaPropsOrStringArray{Schema:" +
+         Ptr("apiextensions.JSONSchemaProps", v.Schema.has_value()) + ", Property:" + DumpStrings(v.Property) + "}";
+  }
+  o += "}";
+}
+
+// The fields from ID to Items.
+ZZ_NOINLINE void AppendSchemaHead(std::string& o, const in::JSONSchemaProps& s) {
+  o += "ID:" + GoQuote(s.ID);
+  o += ", Schema:" + GoQuote(s.Schema);
+  o += ", Ref:" + OptStringPtr(s.Ref);
+  o += ", Description:" + GoQuote(s.Description);
+  o += ", Type:" + GoQuote(s.Type);
+  o += ", Nullable:" + Bool(s.Nullable);
+  o += ", Format:" + GoQuote(s.Format);
+  o += ", Title:" + GoQuote(s.Title);
+  o += ", Default:" + Ptr("apiextensions.JSON", s.Default.has_value());
+  o += ", Maximum:" + OptFloat(s.Maximum);
+  o += ", ExclusiveMaximum:" + Bool(s.ExclusiveMaximum);
+  o += ", Minimum:" + OptFloat(s.Minimum);
+  o += ", ExclusiveMinimum:" + Bool(s.ExclusiveMinimum);
+  o += ", MaxLength:" + OptInt(s.MaxLength);
+  o += ", MinLength:" + OptInt(s.MinLength);
+  o += ", Pattern:" + GoQuote(s.Pattern);
+  o += ", MaxItems:" + OptInt(s.MaxItems);
+  o += ", MinItems:" + OptInt(s.MinItems);
+  o += ", UniqueItems:" + Bool(s.UniqueItems);
+  o += ", MultipleOf:" + OptFloat(s.MultipleOf);
+  o += ", Enum:" + DumpList(s.Enum, "apiextensions.JSON", [](const Json& j) { return DumpJson(j, "apiextensions.JSON(nil)"); });
+  o += ", MaxProperties:" + OptInt(s.MaxProperties);
+  o += ", MinProperties:" + OptInt(s.MinProperties);
+  o += ", Required:" + DumpStrings(s.Required);
+  o += ", Items:" + Ptr("apiextensions.JSONSchemaPropsOrArray", s.Items.has_value());
+}
+
+// The fields from ExternalDocs to the end.
+ZZ_NOINLINE void AppendSchemaTail(std::string& o, const in::JSONSchemaProps& s) {
+  o += ", ExternalDocs:" + Ptr("apiextensions.ExternalDocumentation", s.ExternalDocs.has_value());
+  o += ", Example:" + Ptr("apiextensions.JSON", s.Example.has_value());
+  o += ", XPreserveUnknownFields:" + Ptr("bool", s.XPreserveUnknownFields.has_value());
+  o += ", XEmbeddedResource:" + Bool(s.XEmbeddedResource);
+  o += ", XIntOrString:" + Bool(s.XIntOrString);
+  o += ", XListMapKeys:" + DumpStrings(s.XListMapKeys);
+  o += ", XListType:" + OptStringPtr(s.XListType);
+  o += ", XMapType:" + OptStringPtr(s.XMapType);
+}
+
+ZZ_NOINLINE void AppendText(std::string& o, std::string_view text) { o += text; }
+
+ZZ_NOINLINE void AppendPtr(std::string& o, std::string_view field, std::string_view type, bool present) {
+  o += field;
+  o += Ptr(type, present);
+}
+
+void AppendSchema(std::string& o, const in::JSONSchemaProps& s) {
+  AppendText(o, "apiextensions.JSONSchemaProps{");
+  AppendSchemaHead(o, s);
+  AppendText(o, ", AllOf:");
+  AppendSchemaList(o, s.AllOf);
+  AppendText(o, ", OneOf:");
+  AppendSchemaList(o, s.OneOf);
+  AppendText(o, ", AnyOf:");
+  AppendSchemaList(o, s.AnyOf);
+  AppendPtr(o, ", Not:", "apiextensions.JSONSchemaProps", s.Not.has_value());
+  AppendText(o, ", Properties:");
+  AppendSchemaMap(o, s.Properties, "map[string]apiextensions.JSONSchemaProps");
+  AppendPtr(o, ", AdditionalProperties:", "apiextensions.JSONSchemaPropsOrBool", s.AdditionalProperties.has_value());
+  AppendText(o, ", PatternProperties:");
+  AppendSchemaMap(o, s.PatternProperties, "map[string]apiextensions.JSONSchemaProps");
+  AppendText(o, ", Dependencies:");
+  AppendDependencies(o, s.Dependencies);
+  AppendPtr(o, ", AdditionalItems:", "apiextensions.JSONSchemaPropsOrBool", s.AdditionalItems.has_value());
+  AppendText(o, ", Definitions:");
+  AppendSchemaMap(o, s.Definitions, "apiextensions.JSONSchemaDefinitions");
+  AppendSchemaTail(o, s);
+  AppendText(o, "}");
+}
+
 std::string SchemaList(const List<in::JSONSchemaProps>& l) {
-  return DumpList(l, "apiextensions.JSONSchemaProps", [](const in::JSONSchemaProps& s) { return DumpSchema(s); });
+  std::string o;
+  AppendSchemaList(o, l);
+  return o;
 }
 
 }  // namespace
@@ -232,52 +336,9 @@ std::string DumpVersions(const List<in::CustomResourceDefinitionVersion>& list) 
 }
 
 std::string DumpSchema(const in::JSONSchemaProps& s) {
-  std::string o = "apiextensions.JSONSchemaProps{";
-  o += "ID:" + GoQuote(s.ID);
-  o += ", Schema:" + GoQuote(s.Schema);
-  o += ", Ref:" + OptStringPtr(s.Ref);
-  o += ", Description:" + GoQuote(s.Description);
-  o += ", Type:" + GoQuote(s.Type);
-  o += ", Nullable:" + Bool(s.Nullable);
-  o += ", Format:" + GoQuote(s.Format);
-  o += ", Title:" + GoQuote(s.Title);
-  o += ", Default:" + Ptr("apiextensions.JSON", s.Default.has_value());
-  o += ", Maximum:" + OptFloat(s.Maximum);
-  o += ", ExclusiveMaximum:" + Bool(s.ExclusiveMaximum);
-  o += ", Minimum:" + OptFloat(s.Minimum);
-  o += ", ExclusiveMinimum:" + Bool(s.ExclusiveMinimum);
-  o += ", MaxLength:" + OptInt(s.MaxLength);
-  o += ", MinLength:" + OptInt(s.MinLength);
-  o += ", Pattern:" + GoQuote(s.Pattern);
-  o += ", MaxItems:" + OptInt(s.MaxItems);
-  o += ", MinItems:" + OptInt(s.MinItems);
-  o += ", UniqueItems:" + Bool(s.UniqueItems);
-  o += ", MultipleOf:" + OptFloat(s.MultipleOf);
-  o += ", Enum:" + DumpList(s.Enum, "apiextensions.JSON", [](const Json& j) { return DumpJson(j, "apiextensions.JSON(nil)"); });
-  o += ", MaxProperties:" + OptInt(s.MaxProperties);
-  o += ", MinProperties:" + OptInt(s.MinProperties);
-  o += ", Required:" + DumpStrings(s.Required);
-  o += ", Items:" + Ptr("apiextensions.JSONSchemaPropsOrArray", s.Items.has_value());
-  o += ", AllOf:" + SchemaList(s.AllOf);
-  o += ", OneOf:" + SchemaList(s.OneOf);
-  o += ", AnyOf:" + SchemaList(s.AnyOf);
-  o += ", Not:" + Ptr("apiextensions.JSONSchemaProps", s.Not.has_value());
-  o += ", Properties:" + DumpSchemaMap(s.Properties, "map[string]apiextensions.JSONSchemaProps", "map[string]apiextensions.JSONSchemaProps");
-  o += ", AdditionalProperties:" + Ptr("apiextensions.JSONSchemaPropsOrBool", s.AdditionalProperties.has_value());
-  o += ", PatternProperties:" +
-       DumpSchemaMap(s.PatternProperties, "map[string]apiextensions.JSONSchemaProps", "map[string]apiextensions.JSONSchemaProps");
-  o += ", Dependencies:" + DumpSchemaMap(s.Dependencies, "apiextensions.JSONSchemaDependencies", "apiextensions.JSONSchemaDependencies");
-  o += ", AdditionalItems:" + Ptr("apiextensions.JSONSchemaPropsOrBool", s.AdditionalItems.has_value());
-  o += ", Definitions:" + DumpSchemaMap(s.Definitions, "apiextensions.JSONSchemaDefinitions", "apiextensions.JSONSchemaDefinitions");
-  o += ", ExternalDocs:" + Ptr("apiextensions.ExternalDocumentation", s.ExternalDocs.has_value());
-  o += ", Example:" + Ptr("apiextensions.JSON", s.Example.has_value());
-  o += ", XPreserveUnknownFields:" + Ptr("bool", s.XPreserveUnknownFields.has_value());
-  o += ", XEmbeddedResource:" + Bool(s.XEmbeddedResource);
-  o += ", XIntOrString:" + Bool(s.XIntOrString);
-  o += ", XListMapKeys:" + DumpStrings(s.XListMapKeys);
-  o += ", XListType:" + OptStringPtr(s.XListType);
-  o += ", XMapType:" + OptStringPtr(s.XMapType);
-  return o + "}";
+  std::string o;
+  AppendSchema(o, s);
+  return o;
 }
 
 std::string DumpPropsOrArray(const in::JSONSchemaPropsOrArray& v) {

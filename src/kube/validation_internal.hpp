@@ -9,6 +9,11 @@
 #include "kube/field_errors.hpp"
 #include "zuziradi/kube/crd_internal.hpp"
 
+// The recursive walks keep their own stack frames small: the checks of one
+// node live in functions that are never inlined into them, so that deeply
+// nested schemas and values do not exhaust the stack.
+#define ZZ_NOINLINE [[gnu::noinline]]
+
 namespace zuziradi::kube::validation {
 
 namespace in = ::zuziradi::kube::internal;

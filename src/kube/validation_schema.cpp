@@ -54,7 +54,7 @@ void Walk(const in::JSONSchemaProps& s, const FieldPath& q, const WalkContext& c
           FieldErrors& out);
 
 // W1-W12: keywords of one node.
-void ValidateKeywords(const in::JSONSchemaProps& s, const FieldPath& q, const WalkContext& ctx, const Options& opts,
+ZZ_NOINLINE void ValidateKeywords(const in::JSONSchemaProps& s, const FieldPath& q, const WalkContext& ctx, const Options& opts,
                       FieldErrors& out) {
   static const std::set<std::string, std::less<>> kTypes = {"array", "boolean", "integer", "number", "object", "string"};
   if (opts.requireValidPropertyType && !s.Type.empty() && !kTypes.count(s.Type))
@@ -86,44 +86,65 @@ void ValidateKeywords(const in::JSONSchemaProps& s, const FieldPath& q, const Wa
     out.push_back(ForbiddenError(q.Child("additionalProperties"), "additionalProperties and properties are mutual exclusive"));
 }
 
+ZZ_NOINLINE void WalkAdditionalProperties(const in::JSONSchemaProps& child, const FieldPath& q, const WalkContext& ctx,
+                                          const Options& opts, FieldErrors& out) {
+  WalkContext sub = ctx;
+  if (ctx.insideResourceMeta) {
+    sub.allowDefaults = false;
+    sub.disallowReason = "inside additionalProperties applying to object metadata";
+  }
+  Walk(child, q.Child("additionalProperties"), sub, false, opts, out);
+}
+
+ZZ_NOINLINE void WalkProperty(const in::JSONSchemaProps& child, const std::string& k, const FieldPath& q,
+                              const WalkContext& ctx, bool isRoot, bool embedded, const Options& opts, FieldErrors& out) {
+  WalkContext sub = ctx;
+  if ((isRoot || embedded) && (k == "metadata" || k == "kind" || k == "apiVersion")) {
+    sub.insideResourceMeta = true;
+    if (isRoot) {
+      sub.allowDefaults = false;
+      sub.disallowReason = "in top-level " + k;
+    }
+  }
+  Walk(child, q.Child("properties").Key(k), sub, false, opts, out);
+}
+
+ZZ_NOINLINE void WalkList(const List<in::JSONSchemaProps>& list, const FieldPath& q, std::string_view name,
+                          const WalkContext& ctx, const Options& opts, FieldErrors& out) {
+  for (std::size_t i = 0; i < list.size(); ++i) Walk(list[i], q.Child(name).Index(i), ctx, false, opts, out);
+}
+
+ZZ_NOINLINE void WalkNamed(const in::JSONSchemaProps& child, const FieldPath& q, std::string_view name,
+                           const WalkContext& ctx, const Options& opts, FieldErrors& out) {
+  Walk(child, q.Child(name), ctx, false, opts, out);
+}
+
+ZZ_NOINLINE void WalkKeyed(const in::JSONSchemaProps& child, const FieldPath& q, std::string_view name, std::string_view key,
+                           const WalkContext& ctx, const Options& opts, FieldErrors& out) {
+  Walk(child, q.Child(name).Key(key), ctx, false, opts, out);
+}
+
 // W14-W22: the children.
 void WalkChildren(const in::JSONSchemaProps& s, const FieldPath& q, const WalkContext& ctx, bool isRoot,
                   const Options& opts, FieldErrors& out) {
-  if (s.AdditionalProperties && s.AdditionalProperties->Schema) {
-    WalkContext sub = ctx;
-    if (ctx.insideResourceMeta) {
-      sub.allowDefaults = false;
-      sub.disallowReason = "inside additionalProperties applying to object metadata";
-    }
-    Walk(*s.AdditionalProperties->Schema, q.Child("additionalProperties"), sub, false, opts, out);
-  }
-  for (const auto& [k, child] : s.Properties) {
-    WalkContext sub = ctx;
-    if ((isRoot || s.XEmbeddedResource) && (k == "metadata" || k == "kind" || k == "apiVersion")) {
-      sub.insideResourceMeta = true;
-      if (isRoot) {
-        sub.allowDefaults = false;
-        sub.disallowReason = "in top-level " + k;
-      }
-    }
-    Walk(child, q.Child("properties").Key(k), sub, false, opts, out);
-  }
-  if (s.Not) Walk(*s.Not, q.Child("not"), ctx, false, opts, out);
-  for (std::size_t i = 0; i < s.AllOf.size(); ++i) Walk(s.AllOf[i], q.Child("allOf").Index(i), ctx, false, opts, out);
-  for (std::size_t i = 0; i < s.OneOf.size(); ++i) Walk(s.OneOf[i], q.Child("oneOf").Index(i), ctx, false, opts, out);
-  for (std::size_t i = 0; i < s.AnyOf.size(); ++i) Walk(s.AnyOf[i], q.Child("anyOf").Index(i), ctx, false, opts, out);
-  for (const auto& [k, child] : s.Definitions) Walk(child, q.Child("definitions").Key(k), ctx, false, opts, out);
+  if (s.AdditionalProperties && s.AdditionalProperties->Schema)
+    WalkAdditionalProperties(*s.AdditionalProperties->Schema, q, ctx, opts, out);
+  for (const auto& [k, child] : s.Properties) WalkProperty(child, k, q, ctx, isRoot, s.XEmbeddedResource, opts, out);
+  if (s.Not) WalkNamed(*s.Not, q, "not", ctx, opts, out);
+  WalkList(s.AllOf, q, "allOf", ctx, opts, out);
+  WalkList(s.OneOf, q, "oneOf", ctx, opts, out);
+  WalkList(s.AnyOf, q, "anyOf", ctx, opts, out);
+  for (const auto& [k, child] : s.Definitions) WalkKeyed(child, q, "definitions", k, ctx, opts, out);
   if (s.Items) {
-    if (s.Items->Schema) Walk(*s.Items->Schema, q.Child("items"), ctx, false, opts, out);
-    for (std::size_t i = 0; i < s.Items->JSONSchemas.size(); ++i)
-      Walk(s.Items->JSONSchemas[i], q.Child("items").Index(i), ctx, false, opts, out);
+    if (s.Items->Schema) WalkNamed(*s.Items->Schema, q, "items", ctx, opts, out);
+    WalkList(s.Items->JSONSchemas, q, "items", ctx, opts, out);
   }
   for (const auto& [k, dep] : s.Dependencies)
-    if (dep.Schema) Walk(*dep.Schema, q.Child("dependencies").Key(k), ctx, false, opts, out);
+    if (dep.Schema) WalkKeyed(*dep.Schema, q, "dependencies", k, ctx, opts, out);
 }
 
 // W23-W31: the x-kubernetes-* extensions.
-void ValidateExtensions(const in::JSONSchemaProps& s, const FieldPath& q, const Options& opts, FieldErrors& out) {
+ZZ_NOINLINE void ValidateExtensions(const in::JSONSchemaProps& s, const FieldPath& q, const Options& opts, FieldErrors& out) {
   if (s.XPreserveUnknownFields && !*s.XPreserveUnknownFields)
     out.push_back(InvalidError(q.Child("x-kubernetes-preserve-unknown-fields"), "false", "must be true or undefined"));
   if (s.XMapType && s.Type != "object") {

@@ -81,7 +81,7 @@ bool IntOrStringAnyOf(const List<in::JSONSchemaProps>& anyOf) {
   return anyOf.size() == 2 && OnlyType(anyOf[0], "integer") && OnlyType(anyOf[1], "string");
 }
 
-void CheckPattern(const in::JSONSchemaProps& s, const FieldPath& q, FieldErrors& out) {
+ZZ_NOINLINE void CheckPattern(const in::JSONSchemaProps& s, const FieldPath& q, FieldErrors& out) {
   if (s.Pattern.empty()) return;
   std::string err = GoRegexpError(s.Pattern);
   if (!err.empty())
@@ -91,21 +91,23 @@ void CheckPattern(const in::JSONSchemaProps& s, const FieldPath& q, FieldErrors&
 void ValidateNested(const in::JSONSchemaProps& s, bool skipAnyOf, bool skipAllOfAnyOf, const FieldPath& r, FieldErrors& out);
 
 // ST5/ST6: the value-validation branches of a node and its pattern.
+ZZ_NOINLINE void NestedBranch(const in::JSONSchemaProps& branch, bool skipAnyOf, const FieldPath& q, std::string_view name,
+                              std::size_t i, bool indexed, FieldErrors& out) {
+  ValidateNested(branch, skipAnyOf, false, indexed ? q.Child(name).Index(i) : q.Child(name), out);
+}
+
 void ValidateValueValidation(const in::JSONSchemaProps& s, bool skipAnyOf, bool skipFirstAllOfAnyOf, const FieldPath& q,
                              FieldErrors& out) {
   if (!skipAnyOf)
-    for (std::size_t i = 0; i < s.AnyOf.size(); ++i) ValidateNested(s.AnyOf[i], false, false, q.Child("anyOf").Index(i), out);
-  for (std::size_t i = 0; i < s.AllOf.size(); ++i)
-    ValidateNested(s.AllOf[i], skipFirstAllOfAnyOf && i == 0, false, q.Child("allOf").Index(i), out);
-  for (std::size_t i = 0; i < s.OneOf.size(); ++i) ValidateNested(s.OneOf[i], false, false, q.Child("oneOf").Index(i), out);
-  if (s.Not) ValidateNested(*s.Not, false, false, q.Child("not"), out);
+    for (std::size_t i = 0; i < s.AnyOf.size(); ++i) NestedBranch(s.AnyOf[i], false, q, "anyOf", i, true, out);
+  for (std::size_t i = 0; i < s.AllOf.size(); ++i) NestedBranch(s.AllOf[i], skipFirstAllOfAnyOf && i == 0, q, "allOf", i, true, out);
+  for (std::size_t i = 0; i < s.OneOf.size(); ++i) NestedBranch(s.OneOf[i], false, q, "oneOf", i, true, out);
+  if (s.Not) NestedBranch(*s.Not, false, q, "not", 0, false, out);
   CheckPattern(s, q, out);
 }
 
-void ValidateNested(const in::JSONSchemaProps& s, bool skipAnyOf, bool skipAllOfAnyOf, const FieldPath& r, FieldErrors& out) {
-  ValidateValueValidation(s, skipAnyOf, skipAllOfAnyOf, r, out);
-  if (const auto* item = ItemSchema(s)) ValidateNested(*item, false, false, r.Child("items"), out);
-  for (const auto& [k, c] : s.Properties) ValidateNested(c, false, false, r.Child("properties").Key(k), out);
+// NB1-NB14: what a branch node may not hold.
+ZZ_NOINLINE void ForbiddenInBranch(const in::JSONSchemaProps& s, const FieldPath& r, FieldErrors& out) {
   if (!s.Type.empty()) out.push_back(ForbiddenError(r.Child("type"), "must be empty to be structural"));
   if (s.AdditionalProperties) out.push_back(ForbiddenError(r.Child("additionalProperties"), "must be undefined to be structural"));
   if (s.Default) out.push_back(ForbiddenError(r.Child("default"), "must be undefined to be structural"));
@@ -125,6 +127,18 @@ void ValidateNested(const in::JSONSchemaProps& s, bool skipAnyOf, bool skipAllOf
     out.push_back(ForbiddenError(r.Child("properties").Key("metadata"), "must not be specified in a nested context"));
 }
 
+ZZ_NOINLINE void NestedChild(const in::JSONSchemaProps& child, const FieldPath& r, std::string_view name, const std::string* key,
+                             FieldErrors& out) {
+  ValidateNested(child, false, false, key ? r.Child(name).Key(*key) : r.Child(name), out);
+}
+
+void ValidateNested(const in::JSONSchemaProps& s, bool skipAnyOf, bool skipAllOfAnyOf, const FieldPath& r, FieldErrors& out) {
+  ValidateValueValidation(s, skipAnyOf, skipAllOfAnyOf, r, out);
+  if (const auto* item = ItemSchema(s)) NestedChild(*item, r, "items", nullptr, out);
+  for (const auto& [k, c] : s.Properties) NestedChild(c, r, "properties", &k, out);
+  ForbiddenInBranch(s, r, out);
+}
+
 // ---- invariants ----
 
 // ST13: the root's metadata schema may only name name and generateName.
@@ -142,26 +156,23 @@ bool MetadataOnlyNames(const in::JSONSchemaProps& m) {
          m.AllOf.empty() && m.OneOf.empty() && m.AnyOf.empty() && !m.Not;
 }
 
-void ValidateInvariants(const in::JSONSchemaProps& s, Level lvl, const FieldPath& q, FieldErrors& out) {
-  const in::JSONSchemaProps* item = ItemSchema(s);
-  if (s.Type == "array" && !item) out.push_back(RequiredError(q.Child("items"), "must be specified"));
-  if (item) ValidateInvariants(*item, Level::Item, q.Child("items"), out);
-  for (const auto& [k, c] : s.Properties) ValidateInvariants(c, Level::Field, q.Child("properties").Key(k), out);
-  // generic
-  if (s.AdditionalProperties) {
-    if (lvl == Level::Root) out.push_back(ForbiddenError(q.Child("additionalProperties"), "must not be used at the root"));
-    if (s.AdditionalProperties->Schema)
-      ValidateInvariants(*s.AdditionalProperties->Schema, Level::Field, q.Child("additionalProperties"), out);
-  }
-  // extensions
+void ValidateInvariants(const in::JSONSchemaProps& s, Level lvl, const FieldPath& q, FieldErrors& out);
+
+ZZ_NOINLINE void InvariantsOfChild(const in::JSONSchemaProps& child, Level lvl, const FieldPath& q, std::string_view name,
+                                   const std::string* key, FieldErrors& out) {
+  ValidateInvariants(child, lvl, key ? q.Child(name).Key(*key) : q.Child(name), out);
+}
+
+// The rules of one node, apart from its children.
+ZZ_NOINLINE void InvariantsOfNode(const in::JSONSchemaProps& s, Level lvl, const FieldPath& q, FieldErrors& out) {
+  if (s.Type == "array" && !ItemSchema(s)) out.push_back(RequiredError(q.Child("items"), "must be specified"));
+  if (s.AdditionalProperties && lvl == Level::Root)
+    out.push_back(ForbiddenError(q.Child("additionalProperties"), "must not be used at the root"));
   const bool preserve = PreservesUnknown(s);
   if (s.XIntOrString && preserve)
     out.push_back(InvalidError(q.Child("x-kubernetes-preserve-unknown-fields"), "true", "must be false if x-kubernetes-int-or-string is true"));
   if (s.XIntOrString && s.XEmbeddedResource)
     out.push_back(InvalidError(q.Child("x-kubernetes-embedded-resource"), "true", "must be false if x-kubernetes-int-or-string is true"));
-  const bool skipAnyOf = IntOrStringAnyOf(s.AnyOf);
-  const bool skipFirstAllOfAnyOf = !s.AllOf.empty() && IntOrStringAnyOf(s.AllOf[0].AnyOf);
-  ValidateValueValidation(s, skipAnyOf, skipFirstAllOfAnyOf, q, out);
 
   const bool checkMetadata = lvl == Level::Root || s.XEmbeddedResource;
   if (s.XEmbeddedResource && s.Type != "object") {
@@ -194,6 +205,19 @@ void ValidateInvariants(const in::JSONSchemaProps& s, Level lvl, const FieldPath
   if (s.XEmbeddedResource && !preserve && s.Properties.empty())
     out.push_back(RequiredError(q.Child("properties"),
                                 "must not be empty if x-kubernetes-embedded-resource is true without x-kubernetes-preserve-unknown-fields"));
+}
+
+// The errors of one schema location are sorted afterwards, so the order in
+// which the rules run does not show.
+void ValidateInvariants(const in::JSONSchemaProps& s, Level lvl, const FieldPath& q, FieldErrors& out) {
+  if (const auto* item = ItemSchema(s)) InvariantsOfChild(*item, Level::Item, q, "items", nullptr, out);
+  for (const auto& [k, c] : s.Properties) InvariantsOfChild(c, Level::Field, q, "properties", &k, out);
+  if (s.AdditionalProperties && s.AdditionalProperties->Schema)
+    InvariantsOfChild(*s.AdditionalProperties->Schema, Level::Field, q, "additionalProperties", nullptr, out);
+  const bool skipAnyOf = IntOrStringAnyOf(s.AnyOf);
+  const bool skipFirstAllOfAnyOf = !s.AllOf.empty() && IntOrStringAnyOf(s.AllOf[0].AnyOf);
+  ValidateValueValidation(s, skipAnyOf, skipFirstAllOfAnyOf, q, out);
+  InvariantsOfNode(s, lvl, q, out);
 }
 
 // ---- completeness ----

@@ -1,0 +1,91 @@
+// Deeply nested schemas: validation neither exhausts the stack nor builds a
+// path text per node.
+#include <gtest/gtest.h>
+
+#include "kube/validation.hpp"
+
+namespace zuziradi::kube {
+namespace {
+
+using namespace internal;
+
+constexpr int kDepth = 5000;
+
+TEST(DeepSchema, ValidatesAChainOfFiveThousandObjects) {
+  JSONSchemaProps leaf;
+  leaf.Type = "string";
+  leaf.UniqueItems = true;  // one problem at the bottom
+  for (int i = 0; i < kDepth; ++i) {
+    JSONSchemaProps parent;
+    parent.Type = "object";
+    parent.Properties["a"] = std::move(leaf);
+    leaf = std::move(parent);
+  }
+  CustomResourceDefinition crd;
+  crd.Metadata.Name = "widgets.example.com";
+  crd.Spec.Group = "example.com";
+  crd.Spec.Version = "v1";
+  crd.Spec.Scope = "Namespaced";
+  crd.Spec.Names = {"widgets", "widget", {}, "Widget", "WidgetList", {}};
+  CustomResourceDefinitionVersion v;
+  v.Name = "v1";
+  v.Served = v.Storage = true;
+  crd.Spec.Versions.push_back(v);
+  crd.Spec.Validation.emplace();
+  crd.Spec.Validation->OpenAPIV3Schema = std::move(leaf);
+  crd.Spec.Conversion = CustomResourceConversion{"None", {}, {}};
+  crd.Spec.PreserveUnknownFields = false;
+  crd.Status.StoredVersions.push_back("v1");
+
+  const auto errors = ValidateCustomResourceDefinition(crd, "v1");
+  ASSERT_EQ(errors.size(), 1u);
+  std::string expected = "spec.validation.openAPIV3Schema";
+  for (int i = 0; i < kDepth; ++i) expected += ".properties[a]";
+  EXPECT_EQ(errors[0].Field, expected + ".uniqueItems");
+
+  // With the status subresource, a forbidden root field dumps the whole tree.
+  crd.Spec.Subresources = CustomResourceSubresources{CustomResourceSubresourceStatus{}, std::nullopt};
+  crd.Spec.Validation->OpenAPIV3Schema->MinProperties = 0;
+  const auto withStatus = ValidateCustomResourceDefinition(crd, "v1");
+  ASSERT_EQ(withStatus.size(), 2u);
+  EXPECT_EQ(withStatus[0].Field, "spec.validation.openAPIV3Schema");
+}
+
+TEST(DeepSchema, ChecksADeepDefault) {
+  JSONSchemaProps node;
+  node.Type = "string";
+  Json value = "x";
+  for (int i = 0; i < kDepth; ++i) {
+    JSONSchemaProps parent;
+    parent.Type = "object";
+    parent.Properties["a"] = std::move(node);
+    node = std::move(parent);
+    value = Json{{"a", std::move(value)}};
+  }
+  value["b"] = 1;  // unknown at the top
+  JSONSchemaProps root;
+  root.Type = "object";
+  node.Default = std::move(value);
+  root.Properties["spec"] = std::move(node);
+  CustomResourceDefinition crd;
+  crd.Metadata.Name = "widgets.example.com";
+  crd.Spec.Group = "example.com";
+  crd.Spec.Version = "v1";
+  crd.Spec.Scope = "Namespaced";
+  crd.Spec.Names = {"widgets", "widget", {}, "Widget", "WidgetList", {}};
+  CustomResourceDefinitionVersion v;
+  v.Name = "v1";
+  v.Served = v.Storage = true;
+  crd.Spec.Versions.push_back(v);
+  crd.Spec.Validation.emplace();
+  crd.Spec.Validation->OpenAPIV3Schema = std::move(root);
+  crd.Spec.Conversion = CustomResourceConversion{"None", {}, {}};
+  crd.Spec.PreserveUnknownFields = false;
+  crd.Status.StoredVersions.push_back("v1");
+  const auto errors = ValidateCustomResourceDefinition(crd, "v1");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Detail, "must not have unknown fields");
+}
+
+}  // namespace
+}  // namespace zuziradi::kube
