@@ -15,6 +15,7 @@
 
 #include "cli/convert.hpp"
 #include "zuziradi/archive.hpp"
+#include "zuziradi/framework.hpp"
 
 namespace zuziradi::cli {
 namespace {
@@ -246,6 +247,50 @@ TEST_F(ConvertRoadTest, ArchiveThatUnpacksToNothing) {
   EXPECT_EQ(out_.str(), "error reading decompressed package: open " + P(stamp_ + "/hollow") +
                             ": no such file or directory\n");
   EXPECT_TRUE(read_.empty());
+}
+
+// A "helm" handler for one test: reads any folder holding Chart.yaml into a
+// small valid service package with one CRD.
+class ChartFolderHandler : public ServicePackHandler {
+ public:
+  Result<ServicePackage> ConvertToServicePack(const std::string& filePath) const override {
+    if (!fs::exists(fs::path(filePath) / "Chart.yaml")) return Error("no chart in " + filePath);
+    ServicePackage pack;
+    pack.Meta.Name = "mysql";
+    pack.Meta.Type = "helm";
+    Resource resource;
+    resource.Meta.Kind = "MySQL";
+    resource.Meta.APIVersion = "example.com/v1";
+    resource.Meta.Role = "serviceEntity";
+    pack.Resources.push_back(resource);
+    pack.Lifecycle.Install.CustomResourceDefinitions.push_back(
+        "apiVersion: apiextensions.k8s.io/v1\nkind: CustomResourceDefinition\nmetadata:\n  name: mysqls.example.com\n"
+        "spec:\n  names:\n    kind: MySQL\n");
+    return pack;
+  }
+  Result<std::vector<std::string>> DesireAvailableVersionsToUpgrade(
+      const std::string&, const std::map<std::string, std::string>&) const override {
+    return std::vector<std::string>{};
+  }
+  Result<ServicePackage*> RawConvertToServicePack(ServicePackage& servicePackage) const override {
+    return &servicePackage;
+  }
+};
+
+TEST_F(ConvertRoadTest, DefaultStepsDispatchToTheRegisteredHandlerAndTheWriter) {
+  const std::shared_ptr<const ServicePackHandler> saved = FindHandler("helm");
+  RegisterHandler("helm", std::make_shared<ChartFolderHandler>());
+  MakeChartArchive("mysql.tgz");
+  const int status = RunConvert(ConvertFlags{P("mysql.tgz"), P("mysql-talvo.zip")}, DefaultConvertSteps(), out_,
+                                At(123'400'000));
+  RegisterHandler("helm", saved);
+  EXPECT_EQ(out_.str(), kConverted);
+  EXPECT_EQ(status, 0);
+  std::vector<std::string> names = EntryNames(root_ / "mysql-talvo.zip");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"mysql-talvo/lifecycle.yaml", "mysql-talvo/manifests/mysql_crd.yaml",
+                                             "mysql-talvo/manifests/mysql_csd.yaml", "mysql-talvo/metadata.yaml"}));
+  EXPECT_EQ(Tree(root_), (std::vector<std::string>{"mysql-talvo.zip", "mysql.tgz"}));
 }
 
 }  // namespace
