@@ -19,8 +19,8 @@ Resource fullResource() {
   d.Restriction = Restriction{List<std::string>{"dev"}};
   d.Value.set(Json{{"a", 1}});
   r.SpecDescriptors.push_back(d);
-  r.Validation = kube::JSONSchemaProps{.Type = "object"};
-  r.VersionDefinition = VersionDefinition{.Tags = List<std::string>{"t"}};
+  r.Validation.emplace().Type = "object";
+  r.VersionDefinition.emplace().Tags = List<std::string>{"t"};
   Resource inner;
   inner.Meta.Kind = "Inner";
   r.ServiceEntityRef.push_back(inner);

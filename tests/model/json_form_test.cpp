@@ -56,7 +56,11 @@ const FormCase kFormCases[] = {
        return codec::ToJsonValue(l);
      },
      R"({"install":{"strategy":"","deployments":null},"upgrade":{"skips":["1.0.0"]},"operations":{"a":"1","b":"2"}})"},
-    {"descriptor without value", [] { return codec::ToJsonValue(Descriptor{.Path = "spec.size"}); },
+    {"descriptor without value", [] {
+       Descriptor d;
+       d.Path = "spec.size";
+       return codec::ToJsonValue(d);
+     },
      R"({"path":"spec.size"})"},
     {"descriptor value as object",
      [] {
@@ -82,7 +86,7 @@ const FormCase kFormCases[] = {
        Resource r;
        r.OwnedResources = List<TypeMeta>{{"Deployment", "apps/v1"}};
        r.ServiceEntityRef.emplace_back();
-       r.Validation = kube::JSONSchemaProps{.Type = "object"};
+       r.Validation.emplace().Type = "object";
        r.VersionDefinition.emplace();
        return codec::ToJsonValue(r);
      },

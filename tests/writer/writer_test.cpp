@@ -136,8 +136,8 @@ Resource fullBackup() {
   size.XDescriptors = List<std::string>{"urn:a"};
   size.Value.set(Json(3));
   r.SpecDescriptors.push_back(size);
-  r.StatusDescriptors.push_back(Descriptor{.Path = "phase"});
-  r.Validation = kube::JSONSchemaProps{.Type = "object"};
+  r.StatusDescriptors.emplace_back().Path = "phase";
+  r.Validation.emplace().Type = "object";
   r.VersionDefinition = VersionDefinition{"d", List<std::string>{"t1"}, "p", "m"};
   return r;
 }
@@ -529,7 +529,9 @@ TEST_F(WriterTest, EmptyRawArchiveIsAnError) {
     status = ConvertServicePackToTalvoPackage(pack, out());
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().message(), "error decompressed helm package: the archive holds no entry");
-    if (withEntry) EXPECT_EQ(readFile(out() + "/README"), "mine");
+    if (withEntry) {
+      EXPECT_EQ(readFile(out() + "/README"), "mine");
+    }
   }
 }
 
