@@ -325,7 +325,7 @@ Result<T> FromJson(std::string_view text);
 template <class T>
 Result<std::string> ToYaml(const T& record);
 
-// Reads the first YAML (or JSON) document through the record's JSON form.
+// Reads the first YAML or JSON document through the record's JSON form.
 template <class T>
 Result<T> FromYaml(std::string_view text);
 

@@ -24,7 +24,7 @@ Result<std::string> ToYaml(const T& record) {
 
 template <class T>
 Result<T> FromYaml(std::string_view text) {
-  auto dom = codec::ParseYaml(text);
+  auto dom = codec::ParseYamlOrJson(text);
   if (!dom.ok()) return dom.error();
   return codec::FromJsonValue<T>(*dom);
 }

@@ -71,6 +71,9 @@ TEST(ModelText, FromYamlReadsOnlyTheFirstDocument) {
   auto meta = FromYaml<PackageMeta>("name: first\n---\nname: second\n");
   ASSERT_TRUE(meta.ok()) << meta.error().message();
   EXPECT_EQ(meta->Name, "first");
+  auto json = FromYaml<PackageMeta>(R"({"name":"json"} {"name":"second"})");
+  ASSERT_TRUE(json.ok()) << json.error().message();
+  EXPECT_EQ(json->Name, "json");
 }
 
 TEST(ModelText, FromJsonRejectsBrokenText) {
