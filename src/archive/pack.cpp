@@ -51,8 +51,8 @@ Result<UniqueFd> OpenContent(const std::string& path, struct stat& info) {
 // Streams the content of fd to sink in chunks; the content must be exactly
 // size bytes long, as recorded in the entry's header.
 template <class Sink>
-Status CopyContent(const std::string& path, int fd, int64_t size, Sink&& sink) {
-  std::vector<char> buffer(kReadChunk);
+Status CopyContent(const std::string& path, int fd, int64_t size, std::vector<char>& buffer, Sink&& sink) {
+  buffer.resize(kReadChunk);
   int64_t copied = 0;
   for (;;) {
     ssize_t n = ::read(fd, buffer.data(), buffer.size());
@@ -99,7 +99,8 @@ Result<PackTarget> OpenPackTarget(std::string_view sourcePath, std::string_view 
 
 // Packs the folder sourcePath, named receivePath in the archive, depth first
 // in the order in which the file system lists it.
-static Status compressTgz(const std::string& sourcePath, const std::string& receivePath, TarWriter& tw) {
+static Status compressTgz(const std::string& sourcePath, const std::string& receivePath, TarWriter& tw,
+                          std::vector<char>& buffer) {
   auto folder = FolderReader::Open(sourcePath);
   if (!folder.ok()) return Error("open chart archive dir failed: " + folder.error().message());
   std::vector<std::string> names;
@@ -116,14 +117,14 @@ static Status compressTgz(const std::string& sourcePath, const std::string& rece
     if (::lstat(source.c_str(), &info) != 0) return Error(PathErrorText("lstat", source, errno));
     if (S_ISDIR(info.st_mode)) {
       ZZ_TRY(tw.WriteHeader({entryName, true, static_cast<uint32_t>(info.st_mode & 07777), info.st_mtime, 0}));
-      ZZ_TRY(compressTgz(source, entryName, tw));
+      ZZ_TRY(compressTgz(source, entryName, tw, buffer));
       continue;
     }
     auto file = OpenContent(source, info);
     if (!file.ok()) return file.error();
     ZZ_TRY(tw.WriteHeader({entryName, false, static_cast<uint32_t>(info.st_mode & 07777), info.st_mtime,
                            static_cast<int64_t>(info.st_size)}));
-    ZZ_TRY(CopyContent(source, file->get(), info.st_size,
+    ZZ_TRY(CopyContent(source, file->get(), info.st_size, buffer,
                        [&](const char* data, size_t size) { return tw.WriteData(data, size); }));
     ZZ_TRY(tw.FinishEntry());
     if (int err = file->Close()) return Error(PathErrorText("close", source, err));
@@ -164,7 +165,7 @@ class ZipWriter {
     archive_entry_set_perm(entry.get(), 0644);
     archive_entry_set_size(entry.get(), info.st_size);
     if (archive_write_header(archive_, entry.get()) < ARCHIVE_WARN) return LastError();
-    ZZ_TRY(CopyContent(source, file->get(), info.st_size, [&](const char* data, size_t size) -> Status {
+    ZZ_TRY(CopyContent(source, file->get(), info.st_size, buffer_, [&](const char* data, size_t size) -> Status {
       if (archive_write_data(archive_, data, size) < 0) return LastError();
       return Ok();
     }));
@@ -199,6 +200,7 @@ class ZipWriter {
   std::string path_;
   struct archive* archive_;
   std::string writeError_;
+  std::vector<char> buffer_;  // file content chunks, reused for every file
 };
 
 // Walks the tree below path depth first, each folder's entries sorted by
@@ -235,7 +237,8 @@ Status WrapTgzArchivePackage(std::string_view sourcePath, std::string_view archi
   if (!target.ok()) return target.error();
   GzipWriter gzip(target->fd.get(), target->archive);
   TarWriter tw(gzip);
-  Status packed = compressTgz(target->source, BaseName(target->source), tw);
+  std::vector<char> buffer;
+  Status packed = compressTgz(target->source, BaseName(target->source), tw, buffer);
   // The end marker, the gzip trailer and the file are closed in every case;
   // a failure there means the archive is incomplete and is reported too.
   Status closed = tw.Close();

@@ -31,6 +31,7 @@ std::string AsciiOnly(std::string_view text, size_t limit) {
 }
 
 void PutText(Block& block, size_t offset, size_t width, std::string_view text) {
+  if (text.empty()) return;
   std::memcpy(block.data() + offset, text.data(), std::min(width, text.size()));
 }
 
