@@ -2,7 +2,7 @@
 //
 //   bench_archive gen <folder> <files> <bytes-per-file>   generate YAML-like data
 //   bench_archive pack-tgz|pack-zip <folder> <archive>     one packing
-//   bench_archive unpack <archive> <folder> [repeat]       unpacking, repeated
+//   bench_archive unpack <archive> <folder> [repeat]       unpacking; repeated into <folder>/<i>
 //   bench_archive [benchmark flags]                         Google Benchmark runs
 //
 // The one-shot modes print the peak resident set size, so that bench/archive.sh
@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
   if (mode == "unpack" && (argc == 4 || argc == 5)) {
     int repeat = argc == 5 ? std::atoi(argv[4]) : 1;
     for (int i = 0; i < repeat; ++i) {
-      auto status = zuziradi::UnWrapArchivePackage(argv[2], argv[3]);
+      std::string target = repeat == 1 ? argv[3] : (fs::path(argv[3]) / std::to_string(i)).string();
+      auto status = zuziradi::UnWrapArchivePackage(argv[2], target);
       if (!status.ok()) return Fail(status);
     }
     std::printf("peak_rss_kib=%ld\n", PeakKiB());

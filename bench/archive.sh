@@ -27,6 +27,7 @@ measure() {
 best() {
   best_line=""
   for _ in 1 2 3; do
+    rm -rf "$WORK"/out*  # every unpacking starts in fresh folders
     line=$(measure "$@")
     if [ -z "$best_line" ] || [ "$(echo "$line $best_line" | awk '{print ($2 < $5)}')" = 1 ]; then best_line=$line; fi
   done
@@ -56,11 +57,14 @@ report "pack 200MB zip (zip -r)" "$ours" "$ref"
 echo "  sizes: ours $(stat -c %s "$WORK/ours.zip") bytes, zip $(stat -c %s "$WORK/ref.zip") bytes"
 
 (cd "$WORK/small" && tar -czf "$WORK/small.tgz" pkg && zip -qr "$WORK/small.zip" pkg)
+# Each of the N unpackings goes into a folder of its own, as a conversion
+# unpacks into a fresh temporary folder (rewriting existing files costs a
+# flush on close on ext4, for every tool alike).
 N=20
 ours=$(best "$BENCH" unpack "$WORK/small.tgz" "$WORK/out1" $N)
-ref=$(best sh -c "i=0; while [ \$i -lt $N ]; do mkdir -p '$WORK/out2' && tar -xzf '$WORK/small.tgz' -C '$WORK/out2'; i=\$((i+1)); done")
+ref=$(best sh -c "i=0; while [ \$i -lt $N ]; do mkdir -p '$WORK/out2/'\$i && tar -xzf '$WORK/small.tgz' -C '$WORK/out2/'\$i; i=\$((i+1)); done")
 report "unpack 4MB tgz x$N (tar -xzf)" "$ours" "$ref"
 
 ours=$(best "$BENCH" unpack "$WORK/small.zip" "$WORK/out3" $N)
-ref=$(best sh -c "i=0; while [ \$i -lt $N ]; do unzip -qo '$WORK/small.zip' -d '$WORK/out4'; i=\$((i+1)); done")
+ref=$(best sh -c "i=0; while [ \$i -lt $N ]; do mkdir -p '$WORK/out4/'\$i && unzip -qo '$WORK/small.zip' -d '$WORK/out4/'\$i; i=\$((i+1)); done")
 report "unpack 4MB zip x$N (unzip)" "$ours" "$ref"
