@@ -464,8 +464,8 @@ std::string TestName(const testing::TestParamInfo<Example>& info) {
   return n;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sheet, V1Example, testing::ValuesIn(V1Examples()), TestName);
-INSTANTIATE_TEST_SUITE_P(Sheet, V1beta1Example, testing::ValuesIn(V1beta1Examples()), TestName);
+INSTANTIATE_TEST_SUITE_P(Documented, V1Example, testing::ValuesIn(V1Examples()), TestName);
+INSTANTIATE_TEST_SUITE_P(Documented, V1beta1Example, testing::ValuesIn(V1beta1Examples()), TestName);
 
 }  // namespace
 }  // namespace zuziradi::kube
