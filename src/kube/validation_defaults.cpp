@@ -5,8 +5,8 @@
 //
 // Of the failing branches of anyOf/oneOf, the errors of the branch with the
 // most passed checks are reported; the count approximates the validator's.
-// Not checked: "format" on default values and the object metadata of
-// embedded objects.
+// Of the string formats only the uuid family is checked; nor is the object
+// metadata of embedded objects.
 #include <algorithm>
 #include <cmath>
 
@@ -301,6 +301,22 @@ ZZ_NOINLINE void ValidateString(const std::string& v, const in::JSONSchemaProps&
     errs.push_back({ErrorType::Invalid, name, GoQuote(v), name + " in body should match '" + s.Pattern + "'", {}});
 }
 
+// String formats of the validator's registry that are checked here; other
+// formats (date-time, duration, hostname, ...) pass unchecked.
+ZZ_NOINLINE void ValidateFormat(const std::string& v, const in::JSONSchemaProps& s, const std::string& name,
+                                std::vector<ValueError>& errs) {
+  static const std::pair<std::string_view, std::string_view> kFormats[] = {
+      {"uuid", "(?i)^[0-9a-f]{8}-?[0-9a-f]{4}-?[0-9a-f]{4}-?[0-9a-f]{4}-?[0-9a-f]{12}$"},
+      {"uuid3", "(?i)^[0-9a-f]{8}-?[0-9a-f]{4}-?3[0-9a-f]{3}-?[0-9a-f]{4}-?[0-9a-f]{12}$"},
+      {"uuid4", "(?i)^[0-9a-f]{8}-?[0-9a-f]{4}-?4[0-9a-f]{3}-?[89ab][0-9a-f]{3}-?[0-9a-f]{12}$"},
+      {"uuid5", "(?i)^[0-9a-f]{8}-?[0-9a-f]{4}-?5[0-9a-f]{3}-?[89ab][0-9a-f]{3}-?[0-9a-f]{12}$"},
+  };
+  for (const auto& [format, pattern] : kFormats) {
+    if (s.Format == format && !GoRegexpMatch(pattern, v))
+      errs.push_back({ErrorType::Invalid, name, GoQuote(v), name + " in body must be of type " + s.Format + ": " + GoQuote(v), {}});
+  }
+}
+
 ZZ_NOINLINE void ValidateNumber(const Json& data, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
   const double d = JsonAsDouble(data);
   const std::string value = RenderJson(data);
@@ -512,6 +528,10 @@ int ValidateValue(const Json& data, const in::JSONSchemaProps& s, const std::str
   if (data.is_string()) {
     ValidateString(data.get_ref<const std::string&>(), s, name, errs);
     counted();
+    if (!s.Format.empty()) {
+      ValidateFormat(data.get_ref<const std::string&>(), s, name, errs);
+      counted();
+    }
   } else if (data.is_number()) {
     ValidateNumber(data, s, name, errs);
     counted();
