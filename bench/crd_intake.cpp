@@ -4,13 +4,15 @@
 // Inputs: the largest CRD files of the Operator bundles in the shared corpus
 // (if present beside the source tree) and generated v1 CRDs of about 0.5 and
 // 5 MB. Each iteration times codec::ParseYaml and IntakeCRD on the same text;
-// the counters give both times and their ratio (intake / YAML decode).
+// the counters give both CPU times and their ratio (intake / YAML decode).
 //
 //   bench_crd_intake [benchmark flags]
+//   bench_crd_intake gen <bytes>     print a generated CRD of about that size
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -125,22 +127,37 @@ spec:
   return out;
 }
 
+// CPU time of this thread: other processes on the machine do not count.
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 void runIntake(benchmark::State& state, const std::string& text) {
-  using Clock = std::chrono::steady_clock;
+  // One untimed round first: the first use of fresh heap memory costs page
+  // faults that would otherwise land on whichever step needs the most memory.
+  double firstYaml = threadSeconds();
+  (void)zuziradi::codec::ParseYaml(text);
+  double firstIntake = threadSeconds();
+  (void)zuziradi::IntakeCRD(text);
+  double firstEnd = threadSeconds();
+  state.counters["first_ratio"] = (firstEnd - firstIntake) / (firstIntake - firstYaml);
+
   double yamlSeconds = 0, intakeSeconds = 0;
   for (auto _ : state) {
-    auto t0 = Clock::now();
+    double t0 = threadSeconds();
     auto dom = zuziradi::codec::ParseYaml(text);
-    auto t1 = Clock::now();
+    double t1 = threadSeconds();
     auto record = zuziradi::IntakeCRD(text);
-    auto t2 = Clock::now();
+    double t2 = threadSeconds();
     if (!dom.ok() || !record.ok()) {
       state.SkipWithError((dom.ok() ? record.error() : dom.error()).message().substr(0, 300).c_str());
       return;
     }
     benchmark::DoNotOptimize(record);
-    yamlSeconds += std::chrono::duration<double>(t1 - t0).count();
-    double intake = std::chrono::duration<double>(t2 - t1).count();
+    yamlSeconds += t1 - t0;
+    double intake = t2 - t1;
     intakeSeconds += intake;
     state.SetIterationTime(intake);
   }
@@ -172,6 +189,10 @@ void registerAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "gen") {
+    std::fputs(generatedCRD(std::stoul(argv[2])).c_str(), stdout);
+    return 0;
+  }
   registerAll();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

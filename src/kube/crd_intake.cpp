@@ -90,25 +90,76 @@ Status defaultAndValidate(CRD& crd, std::string_view version) {
   return ValidateInternalCRD(*internal, version);
 }
 
+template <class CRD>
+InternalCRD flattenCommon(const CRD& crd) {
+  InternalCRD out;
+  out.Group = crd.Spec.Group;
+  out.Kind = crd.Spec.Names.Kind;
+  out.Plural = crd.Spec.Names.Plural;
+  out.ClusterScoped = crd.Spec.Scope == "Cluster";
+  out.Annotations = crd.Metadata.Annotations;
+  return out;
+}
+
+// V1CRDToInternal, optionally without copying the schema.
+Result<InternalCRD> v1Record(const v1::CustomResourceDefinition& crd, bool withSchema) {
+  if (crd.Spec.Versions.empty()) return Error("invalid crd, empty versions list");
+  const auto& first = crd.Spec.Versions[0];
+  InternalCRD out = flattenCommon(crd);
+  out.Version = first.Name;
+  if (withSchema && first.Schema) out.Validation = first.Schema->OpenAPIV3Schema;
+  return out;
+}
+
 Error flattenError(const Error& cause) {
   return Error(fmt::format("error converting input crd to internal format: {}", cause.message()));
 }
 
-Result<InternalCRD> extractV1(const Json& dom, bool fromYaml) {
+// The DOM is dropped as soon as the document is decoded. The record takes
+// the first version's schema over from the document once the checks are
+// done, instead of copying it: the defaults never touch schemas, so it is
+// still the schema as written.
+Result<InternalCRD> extractV1(Json dom, bool fromYaml) {
   auto crd = DecodeV1CRD(dom, fromYaml);
+  dom = Json();
   if (!crd.ok()) return crd.error();
-  auto record = FlattenV1CRD(*crd);
-  if (!record.ok()) return record.error();
+  auto record = v1Record(*crd, false);
+  if (!record.ok()) return flattenError(record.error());
   ZZ_TRY(DefaultAndValidate(*crd));
+  if (auto& schema = crd->Spec.Versions[0].Schema) record->Validation = std::move(schema->OpenAPIV3Schema);
   return record;
 }
 
-Result<InternalCRD> extractV1beta1(const Json& dom, bool fromYaml) {
+// The record's schema is the v1 form of the internal schema that the
+// validation checks, so it is converted once. Which schema is used is decided
+// on the document as written (the defaults may add a version, never a
+// schema). Should the conversion fail, the record's own schema is reported
+// first when it is the one at fault, as the record is built before the checks.
+Result<InternalCRD> extractV1beta1(Json dom, bool fromYaml) {
   auto crd = DecodeV1beta1CRD(dom, fromYaml);
+  dom = Json();
   if (!crd.ok()) return crd.error();
-  auto record = FlattenV1beta1CRD(*crd);
-  if (!record.ok()) return record.error();
-  ZZ_TRY(DefaultAndValidate(*crd));
+  InternalCRD record = flattenCommon(*crd);
+  record.Version = crd->Spec.Version;
+  bool fromValidation = crd->Spec.Validation.has_value();
+  bool fromFirstVersion = !fromValidation && !crd->Spec.Versions.empty();
+
+  SetDefaults(*crd);
+  auto internal = ConvertToInternal(*crd);
+  if (!internal.ok()) {
+    if (auto own = FlattenV1beta1CRD(*crd); !own.ok()) return own.error();
+    return Error(fmt::format("error convert v1beta1 format crd into k8s internal format: {}",
+                             internal.error().message()));
+  }
+
+  const auto& spec = internal->Spec;
+  const std::optional<internal::CustomResourceValidation>* source = nullptr;
+  if (fromValidation) source = &spec.Validation;
+  if (fromFirstVersion) source = &spec.Versions[0].Schema;
+  if (source && *source && (*source)->OpenAPIV3Schema)
+    record.Validation = ConvertSchemaToV1(*(*source)->OpenAPIV3Schema);
+
+  ZZ_TRY(ValidateInternalCRD(*internal, "v1beta1"));
   return record;
 }
 
@@ -159,45 +210,25 @@ Result<InternalCRD> FlattenV1beta1CRD(const v1beta1::CustomResourceDefinition& c
 Result<InternalCRD> ExtractV1CRD(std::string_view raw) {
   auto dom = parseDocument(raw);
   if (!dom.ok()) return dom.error();
-  return extractV1(*dom, !codec::LooksLikeJson(raw));
+  return extractV1(std::move(*dom), !codec::LooksLikeJson(raw));
 }
 
 Result<InternalCRD> ExtractV1beta1CRD(std::string_view raw) {
   auto dom = parseDocument(raw);
   if (!dom.ok()) return dom.error();
-  return extractV1beta1(*dom, !codec::LooksLikeJson(raw));
+  return extractV1beta1(std::move(*dom), !codec::LooksLikeJson(raw));
 }
 
 }  // namespace zuziradi::kube
 
 namespace zuziradi {
 
-namespace {
-
-template <class CRD>
-InternalCRD flattenCommon(const CRD& crd) {
-  InternalCRD out;
-  out.Group = crd.Spec.Group;
-  out.Kind = crd.Spec.Names.Kind;
-  out.Plural = crd.Spec.Names.Plural;
-  out.ClusterScoped = crd.Spec.Scope == "Cluster";
-  out.Annotations = crd.Metadata.Annotations;
-  return out;
-}
-
-}  // namespace
-
 Result<InternalCRD> V1CRDToInternal(const kube::v1::CustomResourceDefinition& input) {
-  if (input.Spec.Versions.empty()) return Error("invalid crd, empty versions list");
-  const auto& first = input.Spec.Versions[0];
-  InternalCRD out = flattenCommon(input);
-  out.Version = first.Name;
-  if (first.Schema) out.Validation = first.Schema->OpenAPIV3Schema;
-  return out;
+  return kube::v1Record(input, true);
 }
 
 Result<InternalCRD> V1beta1CRDToInternal(const kube::v1beta1::CustomResourceDefinition& input) {
-  InternalCRD out = flattenCommon(input);
+  InternalCRD out = kube::flattenCommon(input);
   out.Version = input.Spec.Version;
   const kube::v1beta1::CustomResourceValidation* source = nullptr;
   if (input.Spec.Validation) {
@@ -219,8 +250,8 @@ Result<InternalCRD> IntakeCRD(std::string_view text) {
   bool fromYaml = !codec::LooksLikeJson(text);
   auto type = kube::decodeDocument<kube::DocumentType>(*dom, fromYaml);
   if (!type.ok()) return kube::inputError(type.error());
-  if (type->APIVersion == kube::kCRDAPIVersionV1) return kube::extractV1(*dom, fromYaml);
-  if (type->APIVersion == kube::kCRDAPIVersionV1beta1) return kube::extractV1beta1(*dom, fromYaml);
+  if (type->APIVersion == kube::kCRDAPIVersionV1) return kube::extractV1(std::move(*dom), fromYaml);
+  if (type->APIVersion == kube::kCRDAPIVersionV1beta1) return kube::extractV1beta1(std::move(*dom), fromYaml);
   return Error(fmt::format("unknown CRD version {}", type->APIVersion));
 }
 

@@ -55,11 +55,15 @@ TEST(CRDCorpus, EveryBundleCRDPassesTheIntake) {
     auto type = codec::FromJsonValue<DocType>(*dom);
     if (!type.ok() || type->Kind != "CustomResourceDefinition") continue;
     std::string relative = fs::relative(entry.path(), root).string();
+    // The intake's record equals the flattening of the document as written.
     Result<InternalCRD> record = Error("");
+    Result<InternalCRD> flattened = Error("");
     if (type->APIVersion == kCRDAPIVersionV1) {
       record = ExtractV1CRD(text);
+      flattened = V1CRDToInternal(*DecodeV1CRD(text));
     } else if (type->APIVersion == kCRDAPIVersionV1beta1) {
       record = ExtractV1beta1CRD(text);
+      flattened = V1beta1CRDToInternal(*DecodeV1beta1CRD(text));
     } else {
       ADD_FAILURE() << relative << ": unexpected CRD version " << type->APIVersion;
       continue;
@@ -72,6 +76,8 @@ TEST(CRDCorpus, EveryBundleCRDPassesTheIntake) {
     EXPECT_FALSE(record->Kind.empty()) << relative;
     EXPECT_FALSE(record->Plural.empty()) << relative;
     EXPECT_FALSE(record->Group.empty()) << relative;
+    ASSERT_TRUE(flattened.ok()) << relative;
+    EXPECT_TRUE(*record == *flattened) << relative;
   }
   EXPECT_EQ(counts[std::string(kCRDAPIVersionV1)], 53);
   EXPECT_EQ(counts[std::string(kCRDAPIVersionV1beta1)], 106);
