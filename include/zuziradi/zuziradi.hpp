@@ -7,3 +7,4 @@
 #include "zuziradi/codec.hpp"
 #include "zuziradi/model.hpp"
 #include "zuziradi/writer.hpp"
+#include "zuziradi/kube/intake.hpp"
