@@ -1,4 +1,5 @@
 // JSON and YAML texts of the model records, through their field tables.
+#include "codec/document.hpp"
 #include "codec/json_text.hpp"
 #include "codec/yaml.hpp"
 #include "model/fields.hpp"
@@ -22,11 +23,11 @@ Result<std::string> ToYaml(const T& record) {
   return codec::WriteYaml(codec::ToJsonValue(record));
 }
 
+// As the Kubernetes YAML library reads into a record: YAML numbers and
+// booleans fill text fields as their texts ("version: 1.0" reads as "1").
 template <class T>
 Result<T> FromYaml(std::string_view text) {
-  auto dom = codec::ParseYamlOrJson(text);
-  if (!dom.ok()) return dom.error();
-  return codec::FromJsonValue<T>(*dom);
+  return codec::DecodeYamlOrJson<T>(text);
 }
 
 #define ZZ_INSTANTIATE_TEXT_FORMS(T)                           \

@@ -76,6 +76,19 @@ TEST(ModelText, FromYamlReadsOnlyTheFirstDocument) {
   EXPECT_EQ(json->Name, "json");
 }
 
+TEST(ModelText, FromYamlReadsScalarsIntoTextFieldsAsTexts) {
+  // The Kubernetes YAML library turns a number or boolean into text when the
+  // field is a text; from JSON the same document is a type error.
+  auto meta = FromYaml<PackageMeta>("name: demo\nversion: 1.0\nappVersion: true\n");
+  ASSERT_TRUE(meta.ok()) << meta.error().message();
+  EXPECT_EQ(meta->Version, "1");
+  EXPECT_EQ(meta->AppVersion, "true");
+  auto json = FromYaml<PackageMeta>(R"({"version": 1})");
+  ASSERT_FALSE(json.ok());
+  EXPECT_EQ(json.error().message(),
+            "json: cannot unmarshal number into Go struct field PackageMeta.version of type string");
+}
+
 TEST(ModelText, FromJsonRejectsBrokenText) {
   EXPECT_FALSE(FromJson<PackageMeta>("{\"name\":").ok());
   EXPECT_FALSE(FromJson<PackageMeta>(R"({"name":1})").ok());
