@@ -27,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "codec/base64.hpp"
 #include "zuziradi/error.hpp"
 #include "zuziradi/values.hpp"
 
@@ -87,9 +88,6 @@ std::string goNumberText(const Json& value);
 std::string yamlScalarText(const Json& value);
 // Key equality without regard to letter case, as Go's encoding/json does it.
 bool keysEqualFold(std::string_view input, std::string_view fieldKey);
-// Standard base64 with padding.
-std::string base64Encode(std::string_view data);
-std::optional<std::string> base64Decode(std::string_view text, std::size_t* badOffset = nullptr);
 
 // Per-type encode/decode. Specialise for new value types.
 template <class V, class Enable = void>

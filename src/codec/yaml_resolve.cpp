@@ -332,7 +332,7 @@ ScalarOutcome DecodeScalar(std::string_view text, std::string_view tag, bool pla
   if (name == "str") return {Json(std::string(text)), std::nullopt};
   if (name == "binary") {
     auto bytes = base64Decode(text);
-    if (!bytes) return {Json(), "!!binary value contains invalid base64 data"};
+    if (!bytes.ok()) return {Json(), "!!binary value contains invalid base64 data"};
     return {Json(std::move(*bytes)), std::nullopt};
   }
   ScalarKind wanted;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "codec/base64.hpp"
 #include "common/common.hpp"
 
 namespace zuziradi::common {
@@ -57,62 +58,6 @@ Result<long long> atoi(std::string_view text) {
   }
   if (negative) return magnitude == limit ? static_cast<long long>(-9223372036854775807LL - 1) : -static_cast<long long>(magnitude);
   return static_cast<long long>(magnitude);
-}
-
-int base64Value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
-
-Error corruptBase64(std::size_t offset) { return Error(fmt::format("illegal base64 data at input byte {}", offset)); }
-
-// Standard base64 with padding, decoded quantum by quantum as Go's
-// encoding/base64 does: line breaks are skipped, and a failure names the
-// input offset that Go names.
-Result<std::string> decodeBase64(std::string_view src) {
-  std::string out;
-  out.reserve(src.size() / 4 * 3);
-  std::size_t si = 0;
-  while (si < src.size()) {
-    int quad[4] = {0, 0, 0, 0};
-    int dlen = 4;
-    for (int j = 0; j < 4; ++j) {
-      if (si == src.size()) {
-        if (j == 0) return out;
-        return corruptBase64(si - j);  // padding is required
-      }
-      char in = src[si++];
-      if (int v = base64Value(static_cast<unsigned char>(in)); v >= 0) {
-        quad[j] = v;
-        continue;
-      }
-      if (isLineBreak(in)) {
-        --j;
-        continue;
-      }
-      if (in != '=' || j < 2) return corruptBase64(si - 1);
-      if (j == 2) {  // a second "=" must follow
-        while (si < src.size() && isLineBreak(src[si])) ++si;
-        if (si == src.size()) return corruptBase64(src.size());
-        if (src[si] != '=') return corruptBase64(si - 1);
-        ++si;
-      }
-      while (si < src.size() && isLineBreak(src[si])) ++si;
-      if (si < src.size()) return corruptBase64(si);  // data after the padding
-      dlen = j;
-      break;
-    }
-    unsigned value = (quad[0] << 18) | (quad[1] << 12) | (quad[2] << 6) | quad[3];
-    const char bytes[3] = {static_cast<char>(value >> 16), static_cast<char>(value >> 8), static_cast<char>(value)};
-    out.append(bytes, static_cast<std::size_t>(dlen - 1));
-  }
-  return out;
 }
 
 // The environment of the first container of the first deployment, by name.
@@ -179,7 +124,7 @@ Result<Bytes> ConstructRawFromLifecycle(LifecycleSpec lifecycle) {
     return it == env->end() ? "" : it->second;
   };
   if (!env->contains("CHART-0")) {
-    auto bytes = decodeBase64(lookup("CHART"));
+    auto bytes = codec::base64Decode(lookup("CHART"));
     if (!bytes.ok()) return bytes.error();
     return Bytes(std::move(*bytes));
   }
@@ -189,7 +134,7 @@ Result<Bytes> ConstructRawFromLifecycle(LifecycleSpec lifecycle) {
   std::string raw;
   const long long last = std::min(*count, pieceBound(*env));
   for (long long i = 0; i < last; ++i) {
-    auto piece = decodeBase64(lookup(fmt::format("CHART-{}", i)));
+    auto piece = codec::base64Decode(lookup(fmt::format("CHART-{}", i)));
     if (!piece.ok()) return piece.error();
     raw += *piece;
   }
