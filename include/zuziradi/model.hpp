@@ -14,6 +14,7 @@
 
 #include "zuziradi/error.hpp"
 #include "zuziradi/kube/json_schema.hpp"
+#include "zuziradi/kube/meta.hpp"
 #include "zuziradi/values.hpp"
 
 namespace zuziradi {
@@ -40,37 +41,10 @@ using Mode = std::string;
 // ---------------------------------------------------------------------------
 // Kubernetes shapes.
 
-// Type meta (meta/v1): "kind" and "apiVersion", both left out when empty.
-// Records that embed it derive from it, so their Kind and APIVersion read as
-// their own members.
-struct TypeMeta {
-  std::string Kind;
-  std::string APIVersion;
-  friend bool operator==(const TypeMeta&, const TypeMeta&) = default;
-};
-
-// Object metadata (meta/v1 ObjectMeta), keys in Kubernetes' order. Times are
-// held as their RFC 3339 text; an unset creation time is written as null.
-// Owner references and managed fields are carried as JSON values.
-struct ObjectMeta {
-  std::string Name;
-  std::string GenerateName;
-  std::string Namespace;
-  std::string SelfLink;
-  std::string UID;
-  std::string ResourceVersion;
-  std::int64_t Generation = 0;
-  std::optional<std::string> CreationTimestamp;
-  std::optional<std::string> DeletionTimestamp;
-  std::optional<std::int64_t> DeletionGracePeriodSeconds;
-  Map<std::string> Labels;
-  Map<std::string> Annotations;
-  List<Json> OwnerReferences;
-  List<std::string> Finalizers;
-  std::string ClusterName;
-  List<Json> ManagedFields;
-  friend bool operator==(const ObjectMeta&, const ObjectMeta&) = default;
-};
+// Type meta and object metadata (meta/v1), as the CRD records use them: keys
+// in Kubernetes' order; times held as RFC 3339 text, an unset creation time
+// written as null.
+using ObjectMeta = kube::ObjectMeta;
 
 // ---------------------------------------------------------------------------
 // Package metadata.

@@ -4,31 +4,10 @@
 
 #include "codec/fields.hpp"
 #include "kube/json_schema_fields.hpp"
+#include "kube/meta_fields.hpp"
 #include "zuziradi/model.hpp"
 
 namespace zuziradi::codec {
-
-template <>
-struct Record<TypeMeta> {
-  using T = TypeMeta;
-  static constexpr std::string_view name = "TypeMeta", package = "v1";
-  static constexpr auto fields = std::make_tuple(field("kind", &T::Kind), field("apiVersion", &T::APIVersion));
-};
-
-template <>
-struct Record<ObjectMeta> {
-  using T = ObjectMeta;
-  static constexpr std::string_view name = "ObjectMeta", package = "v1";
-  static constexpr auto fields = std::make_tuple(
-      field("name", &T::Name), field("generateName", &T::GenerateName), field("namespace", &T::Namespace),
-      field("selfLink", &T::SelfLink), field("uid", &T::UID), field("resourceVersion", &T::ResourceVersion),
-      field("generation", &T::Generation), always("creationTimestamp", &T::CreationTimestamp),
-      field("deletionTimestamp", &T::DeletionTimestamp),
-      field("deletionGracePeriodSeconds", &T::DeletionGracePeriodSeconds), field("labels", &T::Labels),
-      field("annotations", &T::Annotations), field("ownerReferences", &T::OwnerReferences),
-      field("finalizers", &T::Finalizers), field("clusterName", &T::ClusterName),
-      field("managedFields", &T::ManagedFields));
-};
 
 template <>
 struct Record<Logo> {

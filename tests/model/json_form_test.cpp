@@ -108,7 +108,7 @@ const FormCase kFormCases[] = {
     {"object meta keys in kubernetes order",
      [] {
        ObjectMeta m;
-       m.ManagedFields = List<Json>{Json::object()};
+       m.ManagedFields = List<kube::ManagedFieldsEntry>{kube::ManagedFieldsEntry{}};
        m.Labels["a"] = "b";
        m.Name = "x";
        m.Namespace = "ns";

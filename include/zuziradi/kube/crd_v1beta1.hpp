@@ -9,7 +9,7 @@
 
 #include "zuziradi/kube/crd_internal.hpp"
 #include "zuziradi/kube/json_schema.hpp"
-#include "zuziradi/model.hpp"
+#include "zuziradi/kube/meta.hpp"
 #include "zuziradi/values.hpp"
 
 namespace zuziradi::kube::v1beta1 {
