@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building, testing and benchmarking need.
 set -eu
-PACKAGES="g++ cmake ninja-build libarchive-dev libyaml-dev nlohmann-json3-dev libcli11-dev \
+PACKAGES="g++ cmake ninja-build libarchive-dev libyaml-dev nlohmann-json3-dev \
 libre2-dev libfmt-dev zlib1g-dev libgtest-dev libbenchmark-dev zip unzip tar gzip"
 missing=""
 for p in $PACKAGES; do
