@@ -51,16 +51,22 @@ TEST(DeepSchema, ValidatesAChainOfFiveThousandObjects) {
   EXPECT_EQ(withStatus[0].Field, "spec.validation.openAPIV3Schema");
 }
 
+// Default values are JSON DOM values, which are copied recursively; a thousand
+// levels keeps the copy within the stack of a sanitizer build.
+constexpr int kDefaultDepth = 1000;
+
 TEST(DeepSchema, ChecksADeepDefault) {
   JSONSchemaProps node;
   node.Type = "string";
   Json value = "x";
-  for (int i = 0; i < kDepth; ++i) {
+  for (int i = 0; i < kDefaultDepth; ++i) {
     JSONSchemaProps parent;
     parent.Type = "object";
     parent.Properties["a"] = std::move(node);
     node = std::move(parent);
-    value = Json{{"a", std::move(value)}};
+    Json wrapped = Json::object();  // an initializer list would copy the whole chain
+    wrapped["a"] = std::move(value);
+    value = std::move(wrapped);
   }
   value["b"] = 1;  // unknown at the top
   JSONSchemaProps root;
