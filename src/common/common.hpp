@@ -51,6 +51,14 @@ Status MakeDirAll(const std::string& path, mode_t mode);
 // Error texts as Go's os.WriteFile: "open PATH: permission denied".
 Status WriteFile(const std::string& path, std::string_view data, mode_t mode);
 
+// Writes all of data to the open file fd (named path in errors), then closes it.
+Status WriteAllAndClose(int fd, const std::string& path, std::string_view data);
+
+// Go's text of a system error ("no such file or directory"), and of a failed
+// file operation ("open PATH: no such file or directory").
+std::string ErrnoText(int err);
+Error PathError(std::string_view op, std::string_view path, int err);
+
 // The folder part of a path as Go's filepath.Dir gives it ("." for none).
 std::string ParentDir(std::string_view path);
 

@@ -11,19 +11,18 @@
 #include "common/common.hpp"
 
 namespace zuziradi::common {
-namespace {
 
-// Go's text of a system error: the C library's text with a lower-case start
-// ("no such file or directory").
-std::string errnoText(int err) {
+std::string ErrnoText(int err) {
   std::string text = std::strerror(err);
   if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
   return text;
 }
 
-Error pathError(std::string_view op, std::string_view path, int err) {
-  return Error(std::string(op) + " " + std::string(path) + ": " + errnoText(err));
+Error PathError(std::string_view op, std::string_view path, int err) {
+  return Error(std::string(op) + " " + std::string(path) + ": " + ErrnoText(err));
 }
+
+namespace {
 
 bool isDirectory(const std::string& path) {
   struct stat st {};
@@ -59,7 +58,7 @@ Status MakeDirAll(const std::string& path, mode_t mode) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return Ok();
-    return pathError("mkdir", path, ENOTDIR);
+    return PathError("mkdir", path, ENOTDIR);
   }
   // Create the parent first, skipping trailing separators and the last element.
   std::size_t end = path.size();
@@ -71,25 +70,29 @@ Status MakeDirAll(const std::string& path, mode_t mode) {
     int err = errno;
     // Someone else may have made it meanwhile.
     if (isDirectory(path)) return Ok();
-    return pathError("mkdir", path, err);
+    return PathError("mkdir", path, err);
   }
   return Ok();
 }
 
 Status WriteFile(const std::string& path, std::string_view data, mode_t mode) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return pathError("open", path, errno);
+  if (fd < 0) return PathError("open", path, errno);
+  return WriteAllAndClose(fd, path, data);
+}
+
+Status WriteAllAndClose(int fd, const std::string& path, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      return pathError("write", path, err);
+      return PathError("write", path, err);
     }
     data.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (::close(fd) != 0) return pathError("close", path, errno);
+  if (::close(fd) != 0) return PathError("close", path, errno);
   return Ok();
 }
 

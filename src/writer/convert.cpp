@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -78,16 +77,10 @@ std::string lowerCase(std::string_view s) {
   return out;
 }
 
-std::string errnoText(int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
-
 // The names in a folder, sorted in byte order; Go's os.ReadDir error text.
 Result<std::vector<std::string>> listFolder(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
-  if (!d) return Error("open " + dir + ": " + errnoText(errno));
+  if (!d) return common::PathError("open", dir, errno);
   std::vector<std::string> names;
   errno = 0;
   while (dirent* entry = ::readdir(d)) {
@@ -96,7 +89,7 @@ Result<std::vector<std::string>> listFolder(const std::string& dir) {
   }
   int err = errno;
   ::closedir(d);
-  if (err != 0) return Error("readdirent " + dir + ": " + errnoText(err));
+  if (err != 0) return common::PathError("readdirent", dir, err);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -107,19 +100,8 @@ Result<std::vector<std::string>> listFolder(const std::string& dir) {
 Result<std::string> writeTemporaryArchive(const Bytes& raw, std::string_view suffix) {
   std::string name = "compressedPackage-XXXXXX" + std::string(suffix);
   int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-  if (fd < 0) return Error("open " + name + ": " + errnoText(errno));
-  std::string_view data = raw.data();
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return Error("write " + name + ": " + errnoText(err));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) return Error("close " + name + ": " + errnoText(errno));
+  if (fd < 0) return common::PathError("open", name, errno);
+  ZZ_TRY(common::WriteAllAndClose(fd, name, raw.data()));
   return name;
 }
 
@@ -144,7 +126,7 @@ Status writeRawPackage(const ServicePackage& pack, const std::string& dir) {
   }
   if (::unlink(archive->c_str()) != 0) {
     return Error(fmt::format("error removing temporary compressed {} package: remove {}: {}", type, *archive,
-                             errnoText(errno)));
+                             common::ErrnoText(errno)));
   }
   auto entries = listFolder(dir);
   if (!entries.ok()) {
@@ -171,7 +153,7 @@ Status writeRawPackage(const ServicePackage& pack, const std::string& dir) {
   std::string from = common::JoinPath({dir, unpacked});
   std::string to = common::JoinPath({dir, kRawFolder});
   if (::rename(from.c_str(), to.c_str()) != 0) {
-    return Error(fmt::format("error renaming {} package to 'raw': rename {} {}: {}", type, from, to, errnoText(errno)));
+    return Error(fmt::format("error renaming {} package to 'raw': rename {} {}: {}", type, from, to, common::ErrnoText(errno)));
   }
   return Ok();
 }
