@@ -1,9 +1,9 @@
-# Third-party libraries, all from Debian 12 packages.
+# Third-party libraries, all from Debian 12 packages. The versions are those
+# the code needs; the package config asks consumers for the same.
 find_package(PkgConfig REQUIRED)
-find_package(LibArchive REQUIRED)
-find_package(ZLIB REQUIRED)
-pkg_check_modules(YAML REQUIRED IMPORTED_TARGET yaml-0.1)
+find_package(LibArchive 3.6 REQUIRED)
+find_package(ZLIB 1.2.11 REQUIRED)
+pkg_check_modules(YAML REQUIRED IMPORTED_TARGET yaml-0.1>=0.2.5)
 pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 find_package(nlohmann_json 3.10 REQUIRED)
-find_package(fmt REQUIRED)
-set(ZUZIRADI_THIRD_PARTY LibArchive::LibArchive ZLIB::ZLIB PkgConfig::YAML PkgConfig::RE2 nlohmann_json::nlohmann_json fmt::fmt)
+find_package(fmt 9 REQUIRED)

@@ -1,22 +1,31 @@
-# zuziradi_subsystem(NAME [DEPS other...]): an object library from src/NAME/*.cpp.
+# zuziradi_subsystem(NAME [DEPS subsystems...] [LIBS third-party targets...]):
+# an object library from src/NAME/*.cpp. DEPS names the project subsystems it
+# uses, LIBS the third-party libraries it uses; both stay private to it, and
+# whatever links the subsystem gets the closure of both.
 set_property(GLOBAL PROPERTY ZUZIRADI_SUBSYSTEMS "")
 
 function(zuziradi_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
-  if(NOT sources)
-    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  endif()
   add_library(zz_${name} OBJECT ${sources})
   target_include_directories(zz_${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>)
-  target_link_libraries(zz_${name} PUBLIC ${ZUZIRADI_THIRD_PARTY})
+  # The public headers hold JSON values, so every subsystem sees nlohmann-json.
+  target_link_libraries(zz_${name} PUBLIC nlohmann_json::nlohmann_json PRIVATE ${ARG_LIBS})
+  foreach(dep IN LISTS ARG_DEPS)
+    get_property(known GLOBAL PROPERTY ZUZIRADI_SUBSYSTEMS)
+    if(NOT dep IN_LIST known)
+      message(FATAL_ERROR "subsystem ${name} uses ${dep}, which is not declared before it")
+    endif()
+  endforeach()
   set_property(GLOBAL APPEND PROPERTY ZUZIRADI_SUBSYSTEMS ${name})
   set_property(GLOBAL PROPERTY ZUZIRADI_DEPS_${name} ${ARG_DEPS})
+  set_property(GLOBAL PROPERTY ZUZIRADI_LIBS_${name} ${ARG_LIBS})
 endfunction()
 
-# The object files of a subsystem and of everything it uses.
+# zuziradi_objects(OUT subsystems...): in OUT the object files of the named
+# subsystems and of everything they use; in OUT_LIBS their third-party libraries.
 function(zuziradi_objects out)
   set(seen "")
   set(todo ${ARGN})
@@ -30,10 +39,15 @@ function(zuziradi_objects out)
     list(APPEND todo ${deps})
   endwhile()
   set(objects "")
+  set(libs nlohmann_json::nlohmann_json)
   foreach(name IN LISTS seen)
     list(APPEND objects $<TARGET_OBJECTS:zz_${name}>)
+    get_property(own GLOBAL PROPERTY ZUZIRADI_LIBS_${name})
+    list(APPEND libs ${own})
   endforeach()
+  list(REMOVE_DUPLICATES libs)
   set(${out} ${objects} PARENT_SCOPE)
+  set(${out}_LIBS ${libs} PARENT_SCOPE)
 endfunction()
 
 # The installable static library that holds every subsystem.
@@ -45,12 +59,14 @@ function(zuziradi_library)
   target_include_directories(zuziradi PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  target_link_libraries(zuziradi PUBLIC nlohmann_json::nlohmann_json
-    PRIVATE $<BUILD_INTERFACE:LibArchive::LibArchive> $<BUILD_INTERFACE:ZLIB::ZLIB> $<BUILD_INTERFACE:PkgConfig::YAML>
-            $<BUILD_INTERFACE:PkgConfig::RE2> $<BUILD_INTERFACE:fmt::fmt>)
-  # Consumers of the installed static library need the private libraries at link time.
-  target_link_libraries(zuziradi INTERFACE $<INSTALL_INTERFACE:archive> $<INSTALL_INTERFACE:z> $<INSTALL_INTERFACE:yaml>
-                                           $<INSTALL_INTERFACE:re2> $<INSTALL_INTERFACE:fmt>)
+  # A static library's private libraries are still needed when a program
+  # links it; LINK_ONLY keeps their headers out of the consumer's way.
+  target_link_libraries(zuziradi PUBLIC nlohmann_json::nlohmann_json)
+  foreach(lib IN LISTS objects_LIBS)
+    if(NOT lib STREQUAL "nlohmann_json::nlohmann_json")
+      target_link_libraries(zuziradi PRIVATE ${lib})
+    endif()
+  endforeach()
   install(TARGETS zuziradi EXPORT zuziradiTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zuziradi DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   install(EXPORT zuziradiTargets NAMESPACE zuziradi:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zuziradi)
@@ -62,14 +78,15 @@ function(zuziradi_library)
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zuziradi)
 endfunction()
 
-# zuziradi_test(NAME SUBSYSTEMS a b ... SOURCES files...): one GoogleTest executable.
+# zuziradi_test(NAME SUBSYSTEMS a b ... SOURCES files...): one GoogleTest
+# executable, each of its test cases registered with CTest on its own.
 function(zuziradi_test name)
   cmake_parse_arguments(ARG "" "" "SUBSYSTEMS;SOURCES" ${ARGN})
   zuziradi_objects(objects ${ARG_SUBSYSTEMS})
   add_executable(${name} ${ARG_SOURCES} ${objects})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ZUZIRADI_THIRD_PARTY} GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${objects_LIBS} zz_test_support GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE ZUZIRADI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZUZIRADI_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()

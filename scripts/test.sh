@@ -4,7 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
-sh scripts/build.sh build
+sh scripts/build.sh build -DZUZIRADI_WERROR=ON
 (cd build && ctest --output-on-failure -j2)
-BUILD_TYPE=Debug sh scripts/build.sh build-asan -DZUZIRADI_SANITIZE=ON -DZUZIRADI_BENCH=OFF
+BUILD_TYPE=Debug sh scripts/build.sh build-asan -DZUZIRADI_WERROR=ON -DZUZIRADI_SANITIZE=ON -DZUZIRADI_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j2)

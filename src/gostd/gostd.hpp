@@ -1,0 +1,20 @@
+// The Go-behaviour base: the text, number and path behaviour of Go's standard
+// library that the Kubernetes and Helm tools show their users, written once
+// for everything above it. No other project subsystem is used here.
+//
+//   utf8.hpp     decoding and encoding as Go reads strings (U+FFFD per bad byte)
+//   unicode.hpp  character classes and case mapping (generated tables)
+//   strings.hpp  TrimSpace, Fields, EqualFold, Title, ToUpper/ToLower, Repeat, ...
+//   strconv.hpp  Quote/Unquote, FormatFloat/ParseFloat, ParseInt, ParseBool
+//   fmt.hpp      Sprintf/Sprint/Sprintln over texts, numbers and JSON values
+//   path.hpp     Clean, Join, Base, Dir, Ext, Rel, Match
+//   regexp.hpp   RE2 with Go's syntax, error texts and replacement expansion
+#pragma once
+
+#include "gostd/fmt.hpp"
+#include "gostd/path.hpp"
+#include "gostd/regexp.hpp"
+#include "gostd/strconv.hpp"
+#include "gostd/strings.hpp"
+#include "gostd/unicode.hpp"
+#include "gostd/utf8.hpp"
