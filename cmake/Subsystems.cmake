@@ -88,5 +88,5 @@ function(zuziradi_test name)
   target_link_libraries(${name} PRIVATE ${objects_LIBS} zz_test_support GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE ZUZIRADI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZUZIRADI_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endfunction()

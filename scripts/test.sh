@@ -2,6 +2,8 @@
 # Installs dependencies, builds, and runs every test: a normal build, then an
 # AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -eu
+# The tests over the shared corpus of real charts and bundles must run here.
+export ZUZIRADI_REQUIRE_CORPUS=1
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
 sh scripts/build.sh build -DZUZIRADI_WERROR=ON

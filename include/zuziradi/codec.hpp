@@ -16,7 +16,7 @@ namespace zuziradi {
 Result<std::string> YAMLToJSON(std::string_view yaml);
 
 // A JSON (or YAML) text as a block-style YAML document with the keys of every
-// mapping in byte order. An empty text gives "null\n".
+// mapping in the Go YAML library's order (digit runs by value, letters last). An empty text gives "null\n".
 Result<std::string> JSONToYAML(std::string_view json);
 
 }  // namespace zuziradi

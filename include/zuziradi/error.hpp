@@ -1,11 +1,12 @@
 // Errors as values: Error carries a one-line text and an optional cause;
-// Result<T> holds either a value or an Error.
+// Result<T> holds either a value or an Error. Wrap adds context to a cause.
 #pragma once
 
 #include <cassert>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -15,7 +16,7 @@ class Error {
  public:
   explicit Error(std::string message) : message_(std::move(message)) {}
   // An error whose text already includes the cause's text (printf's %w):
-  // the cause stays reachable through cause().
+  // the cause stays reachable through cause(). Wrap is the usual way in.
   Error(std::string message, Error cause)
       : message_(std::move(message)), cause_(std::make_shared<Error>(std::move(cause))) {}
 
@@ -69,6 +70,15 @@ class [[nodiscard]] Result<void> {
 using Status = Result<void>;
 
 inline Status Ok() { return {}; }
+
+// "context: cause" (Go's fmt.Errorf("context: %w", cause)), keeping the cause
+// reachable. A separator other than ": " serves texts such as Go's
+// "error creating path %w".
+inline Error Wrap(std::string context, const Error& cause, std::string_view separator = ": ") {
+  context += separator;
+  context += cause.message();
+  return Error(std::move(context), cause);
+}
 
 }  // namespace zuziradi
 

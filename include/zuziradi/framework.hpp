@@ -3,8 +3,8 @@
 // folder's type, reads it with the matching handler and validates the result.
 //
 // The registry is filled once at start-up, before any conversion, through
-// RegisterDefaultHandlers() (the program entry calls it; library users call
-// it, or RegisterHandler for their own handlers), and is only read afterwards.
+// RegisterDefaultHandlers() (zuziradi/handlers.hpp; the program entry calls
+// it) or RegisterHandler, and is only read afterwards.
 #pragma once
 
 #include <map>
@@ -43,10 +43,6 @@ class ServicePackHandler {
 // Registers handler for the package type, replacing an earlier registration;
 // a null handler removes the type's registration.
 void RegisterHandler(const ServiceType& type, std::shared_ptr<const ServicePackHandler> handler);
-
-// Registers the handlers that the library ships with ("helm", "operator",
-// "talvo"). Calling it again registers them again; nothing else changes.
-void RegisterDefaultHandlers();
 
 // The handler registered for a package type, or nullptr.
 std::shared_ptr<const ServicePackHandler> FindHandler(std::string_view type);

@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "archive/os_path.hpp"
+#include "files/files.hpp"
+#include "gostd/path.hpp"
 
 namespace zuziradi::archive {
 namespace {
@@ -38,7 +39,7 @@ Status GzipWriter::Deflate(int flush) {
     if (code == Z_STREAM_ERROR) return Error("gzip: compressor failed");
     size_t produced = out_.size() - stream_.avail_out;
     if (produced > 0) {
-      if (int err = WriteAll(fd_, out_.data(), produced)) return Error(PathErrorText("write", path_, err));
+      if (int err = files::WriteAll(fd_, out_.data(), produced)) return files::PathError("write", path_, err);
     }
     if (flush == Z_FINISH ? code == Z_STREAM_END : stream_.avail_out != 0) return Ok();
   }
@@ -70,7 +71,7 @@ Status GzipReader::Refill() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       in_.clear();
-      return Error(PathErrorText("read", path_, errno));
+      return files::PathError("read", path_, errno);
     }
     in_.resize(static_cast<size_t>(n));
     if (n == 0) inputEnded_ = true;
@@ -87,7 +88,7 @@ Status GzipReader::Open() {
   while (have < kFixedHeader) {
     ssize_t n = ::read(fd_, in_.data() + have, in_.size() - have);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Error(PathErrorText("read", path_, errno));
+    if (n < 0) return files::PathError("read", path_, errno);
     if (n == 0) {
       inputEnded_ = true;
       break;

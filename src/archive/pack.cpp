@@ -10,26 +10,19 @@
 #include <memory>
 #include <vector>
 
-#include "archive/folder_reader.hpp"
+#include "files/files.hpp"
 #include "archive/gzip_stream.hpp"
-#include "archive/os_path.hpp"
+#include "files/files.hpp"
+#include "gostd/path.hpp"
 #include "archive/tar_writer.hpp"
 #include "archive/utf8_locale.hpp"
-#include "zuziradi/archive.hpp"
+#include "archive/archive.hpp"
 
 namespace zuziradi {
 namespace archive {
 namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
-
-std::string WithKind(std::string_view kind, std::string_view text) {
-  return "[" + std::string(kind) + "] " + std::string(text);
-}
-
-std::string AbsPathText(std::string_view given, const Error& cause) {
-  return "error occurs when converted to an absolute path [" + std::string(given) + "], error: " + cause.message();
-}
 
 std::string ForwardSlashes(std::string name) {
   std::replace(name.begin(), name.end(), '\\', '/');
@@ -39,11 +32,11 @@ std::string ForwardSlashes(std::string name) {
 // Opens a file whose content is packed. Links are followed; anything that is
 // not a regular file in the end (a folder, a device, a FIFO) is refused, so
 // that packing never blocks or reads endless data.
-Result<UniqueFd> OpenContent(const std::string& path, struct stat& info) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd.valid()) return Error(PathErrorText("open", path, errno));
-  if (::fstat(fd.get(), &info) != 0) return Error(PathErrorText("stat", path, errno));
-  if (S_ISDIR(info.st_mode)) return Error(PathErrorText("read", path, EISDIR));
+Result<files::UniqueFd> OpenContent(const std::string& path, struct stat& info) {
+  files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return files::PathError("open", path, errno);
+  if (::fstat(fd.get(), &info) != 0) return files::PathError("stat", path, errno);
+  if (S_ISDIR(info.st_mode)) return files::PathError("read", path, EISDIR);
   if (!S_ISREG(info.st_mode)) return Error("read " + path + ": not a regular file");
   return fd;
 }
@@ -57,7 +50,7 @@ Status CopyContent(const std::string& path, int fd, int64_t size, std::vector<ch
   for (;;) {
     ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Error(PathErrorText("read", path, errno));
+    if (n < 0) return files::PathError("read", path, errno);
     if (n == 0) break;
     copied += n;
     if (copied > size) return Error(path + ": file grew while it was packed");
@@ -72,25 +65,25 @@ Status CopyContent(const std::string& path, int fd, int64_t size, std::vector<ch
 struct PackTarget {
   std::string source;
   std::string archive;
-  UniqueFd fd;
+  files::UniqueFd fd;
 };
 
 Result<PackTarget> OpenPackTarget(std::string_view sourcePath, std::string_view archivePkgPath) {
   PackTarget target;
-  auto source = AbsPath(sourcePath);
-  if (!source.ok()) return Error(AbsPathText(sourcePath, source.error()));
+  auto source = files::Abs(sourcePath);
+  if (!source.ok()) return AbsPathError(sourcePath, source.error());
   target.source = std::move(*source);
   struct stat info;
   if (::stat(target.source.c_str(), &info) != 0) {
-    return Error(WithKind(kCompressError, PathErrorText("stat", target.source, errno)));
+    return WithKind(kCompressError, files::PathError("stat", target.source, errno));
   }
-  auto archive = AbsPath(archivePkgPath);
-  if (!archive.ok()) return Error(AbsPathText(archivePkgPath, archive.error()));
+  auto archive = files::Abs(archivePkgPath);
+  if (!archive.ok()) return AbsPathError(archivePkgPath, archive.error());
   target.archive = std::move(*archive);
-  target.fd = UniqueFd(::open(target.archive.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  target.fd = files::UniqueFd(::open(target.archive.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!target.fd.valid()) {
-    return Error(WithKind(kCompressError, "create compress file [" + target.archive + "] for raw failed, error: " +
-                                              PathErrorText("open", target.archive, errno)));
+    return WithKind(kCompressError, Wrap("create compress file [" + target.archive + "] for raw failed, error",
+                                         files::PathError("open", target.archive, errno)));
   }
   return target;
 }
@@ -101,7 +94,7 @@ Result<PackTarget> OpenPackTarget(std::string_view sourcePath, std::string_view 
 // in the order in which the file system lists it.
 static Status compressTgz(const std::string& sourcePath, const std::string& receivePath, TarWriter& tw,
                           std::vector<char>& buffer) {
-  auto folder = FolderReader::Open(sourcePath);
+  auto folder = files::FolderReader::Open(sourcePath);
   if (!folder.ok()) return Error("open chart archive dir failed: " + folder.error().message());
   std::vector<std::string> names;
   size_t count = 0;
@@ -111,10 +104,10 @@ static Status compressTgz(const std::string& sourcePath, const std::string& rece
                  std::to_string(kMaxEntries) + " files, but the directory size is " + std::to_string(count) + " ");
   }
   for (const std::string& name : names) {
-    std::string source = JoinPath(sourcePath, name);
-    std::string entryName = ForwardSlashes(JoinPath(receivePath, name));
+    std::string source = gostd::path::Join({sourcePath, name});
+    std::string entryName = ForwardSlashes(gostd::path::Join({receivePath, name}));
     struct stat info;
-    if (::lstat(source.c_str(), &info) != 0) return Error(PathErrorText("lstat", source, errno));
+    if (::lstat(source.c_str(), &info) != 0) return files::PathError("lstat", source, errno);
     if (S_ISDIR(info.st_mode)) {
       ZZ_TRY(tw.WriteHeader({entryName, true, static_cast<uint32_t>(info.st_mode & 07777), info.st_mtime, 0}));
       ZZ_TRY(compressTgz(source, entryName, tw, buffer));
@@ -127,7 +120,7 @@ static Status compressTgz(const std::string& sourcePath, const std::string& rece
     ZZ_TRY(CopyContent(source, file->get(), info.st_size, buffer,
                        [&](const char* data, size_t size) { return tw.WriteData(data, size); }));
     ZZ_TRY(tw.FinishEntry());
-    if (int err = file->Close()) return Error(PathErrorText("close", source, err));
+    if (int err = file->Close()) return files::PathError("close", source, err);
   }
   return Ok();
 }
@@ -170,7 +163,7 @@ class ZipWriter {
       return Ok();
     }));
     if (archive_write_finish_entry(archive_) < ARCHIVE_WARN) return LastError();
-    if (int err = file->Close()) return Error(PathErrorText("close", source, err));
+    if (int err = file->Close()) return files::PathError("close", source, err);
     return Ok();
   }
 
@@ -183,8 +176,8 @@ class ZipWriter {
  private:
   static la_ssize_t WriteCallback(struct archive*, void* self, const void* data, size_t size) {
     auto* writer = static_cast<ZipWriter*>(self);
-    if (int err = WriteAll(writer->fd_, data, size)) {
-      writer->writeError_ = PathErrorText("write", writer->path_, err);
+    if (int err = files::WriteAll(writer->fd_, data, size)) {
+      writer->writeError_ = files::PathError("write", writer->path_, err).message();
       return -1;
     }
     return static_cast<la_ssize_t>(size);
@@ -210,12 +203,12 @@ Status WalkZip(const std::string& path, bool folder, const std::string& base, Zi
     std::string_view relative = std::string_view(path).substr(base == "/" ? 1 : base.size() + 1);
     return zip.AddFile(ForwardSlashes(std::string(relative)), path);
   }
-  auto names = ReadSortedNames(path);
+  auto names = files::ReadDirNames(path);
   if (!names.ok()) return names.error();
   for (const std::string& name : *names) {
-    std::string child = JoinPath(path, name);
+    std::string child = gostd::path::Join({path, name});
     struct stat info;
-    if (::lstat(child.c_str(), &info) != 0) return Error(PathErrorText("lstat", child, errno));
+    if (::lstat(child.c_str(), &info) != 0) return files::PathError("lstat", child, errno);
     ZZ_TRY(WalkZip(child, S_ISDIR(info.st_mode), base, zip));
   }
   return Ok();
@@ -238,15 +231,15 @@ Status WrapTgzArchivePackage(std::string_view sourcePath, std::string_view archi
   GzipWriter gzip(target->fd.get(), target->archive);
   TarWriter tw(gzip);
   std::vector<char> buffer;
-  Status packed = compressTgz(target->source, BaseName(target->source), tw, buffer);
+  Status packed = compressTgz(target->source, gostd::path::Base(target->source), tw, buffer);
   // The end marker, the gzip trailer and the file are closed in every case;
   // a failure there means the archive is incomplete and is reported too.
   Status closed = tw.Close();
   if (closed.ok()) closed = gzip.Finish();
   int closeErr = target->fd.Close();
-  if (!packed.ok()) return Error(WithKind(kCompressError, packed.error().message()));
-  if (!closed.ok()) return Error(WithKind(kCompressError, closed.error().message()));
-  if (closeErr) return Error(WithKind(kCompressError, PathErrorText("close", target->archive, closeErr)));
+  if (!packed.ok()) return WithKind(kCompressError, packed.error());
+  if (!closed.ok()) return WithKind(kCompressError, closed.error());
+  if (closeErr) return WithKind(kCompressError, files::PathError("close", target->archive, closeErr));
   return Ok();
 }
 
@@ -260,13 +253,13 @@ Status WrapZipArchivePackage(std::string_view sourcePath, std::string_view archi
     // The source itself may be reached through a link; links below it are not followed.
     struct stat info;
     bool folder = ::stat(target->source.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    walked = WalkZip(target->source, folder, DirName(target->source), zip);
+    walked = WalkZip(target->source, folder, gostd::path::Dir(target->source), zip);
   }
   Status finished = zip.Finish();
   int closeErr = target->fd.Close();
   if (!walked.ok()) return walked.error();
   if (!finished.ok()) return finished.error();
-  if (closeErr) return Error(PathErrorText("close", target->archive, closeErr));
+  if (closeErr) return files::PathError("close", target->archive, closeErr);
   return Ok();
 }
 

@@ -16,14 +16,14 @@ Status MakeAllFolders(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return Ok();
-    return Error(PathErrorText("mkdir", path, ENOTDIR));
+    return files::PathError("mkdir", path, ENOTDIR);
   }
-  std::string parent = DirName(path);
+  std::string parent = gostd::path::Dir(path);
   if (parent != path) ZZ_TRY(MakeAllFolders(parent));
   if (::mkdir(path.c_str(), 0777) != 0) {
     int err = errno;
     if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Ok();
-    return Error(PathErrorText("mkdir", path, err));
+    return files::PathError("mkdir", path, err);
   }
   return Ok();
 }
@@ -34,7 +34,7 @@ std::string NotAFolderText(int parent, const std::string& name, const std::strin
   if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
     return "mkdir " + path + ": " + kSymlinkRefused;
   }
-  return PathErrorText("mkdir", path, err == ELOOP ? ENOTDIR : err);
+  return files::PathError("mkdir", path, err == ELOOP ? ENOTDIR : err).message();
 }
 
 }  // namespace
@@ -51,15 +51,15 @@ Status TargetFolder::OpenRoot() {
   if (rootFd_.valid()) return Ok();
   ZZ_TRY(MakeAllFolders(root_));
   int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Error(PathErrorText("open", root_, errno));
-  rootFd_ = UniqueFd(fd);
+  if (fd < 0) return files::PathError("open", root_, errno);
+  rootFd_ = files::UniqueFd(fd);
   return Ok();
 }
 
-Result<UniqueFd> TargetFolder::OpenFolder(std::string_view path) {
+Result<files::UniqueFd> TargetFolder::OpenFolder(std::string_view path) {
   ZZ_TRY(OpenRoot());
-  UniqueFd current(::dup(rootFd_.get()));
-  if (!current.valid()) return Error(PathErrorText("open", root_, errno));
+  files::UniqueFd current(::dup(rootFd_.get()));
+  if (!current.valid()) return files::PathError("open", root_, errno);
   if (path == root_) return current;
   std::string walked = root_;
   std::string_view rest = path.substr(root_.size() + (root_.back() == '/' ? 0 : 1));
@@ -73,16 +73,16 @@ Result<UniqueFd> TargetFolder::OpenFolder(std::string_view path) {
     int fd = ::openat(current.get(), name.c_str(), flags);
     if (fd < 0 && errno == ENOENT) {
       if (::mkdirat(current.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
-        return Error(PathErrorText("mkdir", walked, errno));
+        return files::PathError("mkdir", walked, errno);
       }
       fd = ::openat(current.get(), name.c_str(), flags);
     }
     if (fd < 0) {
       int err = errno;
       if (err == ENOTDIR || err == ELOOP) return Error(NotAFolderText(current.get(), name, walked, err));
-      return Error(PathErrorText("mkdir", walked, err));
+      return files::PathError("mkdir", walked, err);
     }
-    current = UniqueFd(fd);
+    current = files::UniqueFd(fd);
   }
   return current;
 }
@@ -93,15 +93,15 @@ Status TargetFolder::MakeFolders(std::string_view path) {
   return Ok();
 }
 
-Result<UniqueFd> TargetFolder::CreateFile(std::string_view path) {
+Result<files::UniqueFd> TargetFolder::CreateFile(std::string_view path) {
   std::string file(path);
   if (path == root_) {
     ZZ_TRY(OpenRoot());
-    return Error(PathErrorText("open", file, EISDIR));
+    return files::PathError("open", file, EISDIR);
   }
-  auto parent = OpenFolder(DirName(path));
+  auto parent = OpenFolder(gostd::path::Dir(path));
   if (!parent.ok()) return parent.error();
-  std::string name = BaseName(path);
+  std::string name = gostd::path::Base(path);
   int dir = parent->get();
 
   // An existing entry is replaced only when it is a plain file of its own:
@@ -110,20 +110,20 @@ Result<UniqueFd> TargetFolder::CreateFile(std::string_view path) {
   struct stat info;
   if (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISLNK(info.st_mode)) return Error("open " + file + ": " + kSymlinkRefused);
-    if (S_ISDIR(info.st_mode)) return Error(PathErrorText("open", file, EISDIR));
+    if (S_ISDIR(info.st_mode)) return files::PathError("open", file, EISDIR);
     if (!S_ISREG(info.st_mode)) return Error("open " + file + ": not a regular file");
     if (info.st_nlink > 1 && ::unlinkat(dir, name.c_str(), 0) != 0) {
-      return Error(PathErrorText("open", file, errno));
+      return files::PathError("open", file, errno);
     }
   }
   int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
     int err = errno;
     if (err == ELOOP) return Error("open " + file + ": " + kSymlinkRefused);
-    return Error(PathErrorText("open", file, err));
+    return files::PathError("open", file, err);
   }
-  UniqueFd out(fd);
-  if (::fstat(fd, &info) != 0) return Error(PathErrorText("open", file, errno));
+  files::UniqueFd out(fd);
+  if (::fstat(fd, &info) != 0) return files::PathError("open", file, errno);
   if (!S_ISREG(info.st_mode)) return Error("open " + file + ": not a regular file");
   return out;
 }

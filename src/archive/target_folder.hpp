@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "archive/os_path.hpp"
+#include "files/files.hpp"
+#include "gostd/path.hpp"
 #include "zuziradi/error.hpp"
 
 namespace zuziradi::archive {
@@ -26,14 +27,14 @@ class TargetFolder {
   Status MakeFolders(std::string_view path);
   // Makes the parent folders of path, then opens the file for writing,
   // created with permission 0600 if absent and emptied if present.
-  Result<UniqueFd> CreateFile(std::string_view path);
+  Result<files::UniqueFd> CreateFile(std::string_view path);
 
  private:
   Status OpenRoot();
-  Result<UniqueFd> OpenFolder(std::string_view path);
+  Result<files::UniqueFd> OpenFolder(std::string_view path);
 
   std::string root_;
-  UniqueFd rootFd_;
+  files::UniqueFd rootFd_;
 };
 
 }  // namespace zuziradi::archive

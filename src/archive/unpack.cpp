@@ -15,20 +15,17 @@
 #include <vector>
 
 #include "archive/gzip_stream.hpp"
-#include "archive/os_path.hpp"
+#include "files/files.hpp"
+#include "gostd/path.hpp"
 #include "archive/target_folder.hpp"
 #include "archive/utf8_locale.hpp"
-#include "zuziradi/archive.hpp"
+#include "archive/archive.hpp"
 
 namespace zuziradi {
 namespace archive {
 namespace {
 
 const char* const kExceedLimit = "archive file exceed 4M";
-
-std::string WithKind(std::string_view kind, std::string_view text) {
-  return "[" + std::string(kind) + "] " + std::string(text);
-}
 
 using ArchivePtr = std::unique_ptr<struct archive, decltype(&archive_read_free)>;
 
@@ -55,9 +52,9 @@ class WriteBehind {
   }
 
   Status Flush() {
-    int err = WriteAll(fd_, buffer_.data(), buffer_.size());
+    int err = files::WriteAll(fd_, buffer_.data(), buffer_.size());
     buffer_.clear();
-    if (err) return Error(PathErrorText("write", path_, err));
+    if (err) return files::PathError("write", path_, err);
     return Ok();
   }
 
@@ -138,8 +135,8 @@ Result<int64_t> fileCopyTgz(TargetFolder& target, const std::string& fPath, stru
 }
 
 Status deCompressTgz(const std::string& sourceFile, const std::string& destDir) {
-  UniqueFd fd(::open(sourceFile.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return Error("open archive file failed: " + PathErrorText("open", sourceFile, errno));
+  files::UniqueFd fd(::open(sourceFile.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return Error("open archive file failed: " + files::PathError("open", sourceFile, errno).message());
   GzipReader gzip(fd.get(), sourceFile);
   if (Status opened = gzip.Open(); !opened.ok()) {
     return Error("gzip open failed, error: " + opened.error().message());
@@ -151,7 +148,7 @@ Status deCompressTgz(const std::string& sourceFile, const std::string& destDir) 
   if (archive_read_open(tr.get(), &source, nullptr, &TarSource::Read, nullptr) != ARCHIVE_OK) {
     return Error(TarError(tr.get(), source));
   }
-  TargetFolder target(CleanPath(destDir));
+  TargetFolder target(gostd::path::Clean(destDir));
   int64_t total = 0;
   for (;;) {
     archive_entry* entry = nullptr;
@@ -163,7 +160,7 @@ Status deCompressTgz(const std::string& sourceFile, const std::string& destDir) 
     if (r < ARCHIVE_WARN) return Error(TarError(tr.get(), source));
     if (archive_entry_filetype(entry) == AE_IFDIR) continue;
     if (total > kMaxUnpackedBytes) return Error(kExceedLimit);
-    std::string path = JoinPath(target.root(), EntryName(entry));
+    std::string path = gostd::path::Join({target.root(), EntryName(entry)});
     if (!target.Contains(path)) return Error("the file in tgzFile contains incorrect path");
     auto written = fileCopyTgz(target, path, tr.get(), source);
     if (!written.ok()) return written.error();
@@ -181,7 +178,7 @@ std::string ZipOpenError(struct archive* a) {
 
 // Opens a zip reader on fd, positioned at the start of the file.
 Result<ArchivePtr> OpenZip(int fd) {
-  if (::lseek(fd, 0, SEEK_SET) < 0) return Error(ErrnoText(errno));
+  if (::lseek(fd, 0, SEEK_SET) < 0) return Error(files::ErrnoText(errno));
   ArchivePtr a = NewReader();
   archive_read_support_format_zip_seekable(a.get());
   if (archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK) return Error(ZipOpenError(a.get()));
@@ -279,8 +276,8 @@ Result<int64_t> fileCopyZip(TargetFolder& target, struct archive* zip, archive_e
 }
 
 Status deCompressZip(const std::string& sourceFile, const std::string& destDir) {
-  UniqueFd fd(::open(sourceFile.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return Error("open file failed, error: " + PathErrorText("open", sourceFile, errno));
+  files::UniqueFd fd(::open(sourceFile.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return Error("open file failed, error: " + files::PathError("open", sourceFile, errno).message());
   auto count = CountZipEntries(fd.get());
   if (!count.ok()) return Error("open file failed, error: " + count.error().message());
   if (*count > static_cast<size_t>(kMaxEntries)) {
@@ -289,7 +286,7 @@ Status deCompressZip(const std::string& sourceFile, const std::string& destDir) 
   }
   auto zip = OpenZip(fd.get());
   if (!zip.ok()) return Error("open file failed, error: " + zip.error().message());
-  TargetFolder target(CleanPath(destDir));
+  TargetFolder target(gostd::path::Clean(destDir));
   int64_t total = 0;
   for (;;) {
     archive_entry* entry = nullptr;
@@ -297,7 +294,7 @@ Status deCompressZip(const std::string& sourceFile, const std::string& destDir) 
     if (r == ARCHIVE_EOF) return Ok();
     if (r < ARCHIVE_WARN) return Error(ReaderError(zip->get()));
     std::string name = EntryName(entry);
-    std::string path = JoinPath(target.root(), name);
+    std::string path = gostd::path::Join({target.root(), name});
     if (!target.Contains(path)) return Error("the file in zipFile contains incorrect path");
     if (archive_entry_filetype(entry) == AE_IFDIR) {
       if (Status made = target.MakeFolders(path); !made.ok()) {
@@ -313,7 +310,7 @@ Status deCompressZip(const std::string& sourceFile, const std::string& destDir) 
 }
 
 Status deCompress(const std::string& sourceFile, const std::string& destDir) {
-  CompressionType type = RecognizeCompressType(BaseName(sourceFile));
+  CompressionType type = RecognizeCompressType(gostd::path::Base(sourceFile));
   ScopedUtf8Locale utf8;
   if (type == kTgzType) return deCompressTgz(sourceFile, destDir);
   if (type == kZipType) return deCompressZip(sourceFile, destDir);
@@ -329,21 +326,18 @@ using namespace archive;
 // archive larger than 4M may unpack within the limits, which the running
 // totals and the copy loop enforce in any case.
 Status UnWrapArchivePackage(std::string_view sourceFile, std::string_view targetPath) {
-  auto source = AbsPath(sourceFile);
-  if (!source.ok()) {
-    return Error("error occurs when converted to an absolute path [" + std::string(sourceFile) +
-                 "], error: " + source.error().message());
-  }
-  auto target = AbsPath(CleanPath(targetPath));
-  if (!target.ok()) return Error(WithKind(kDecompressError, "read target path failed"));
+  auto source = files::Abs(sourceFile);
+  if (!source.ok()) return AbsPathError(sourceFile, source.error());
+  auto target = files::Abs(gostd::path::Clean(targetPath));
+  if (!target.ok()) return WithKind(kDecompressError, "read target path failed");
   struct stat info;
   if (::stat(target->c_str(), &info) != 0) {
     if (errno != ENOENT) {
-      return Error(WithKind(kDecompressError,
-                            "target archive path is invalid, error: " + PathErrorText("stat", *target, errno)));
+      return WithKind(kDecompressError,
+                      Wrap("target archive path is invalid, error", files::PathError("stat", *target, errno)));
     }
   } else if (!S_ISDIR(info.st_mode)) {
-    return Error(WithKind(kDecompressError, "target path is not a directory"));
+    return WithKind(kDecompressError, "target path is not a directory");
   }
   return deCompress(*source, *target);
 }

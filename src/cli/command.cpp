@@ -5,25 +5,27 @@
 #include <optional>
 #include <ostream>
 
-#include "cli/go_text.hpp"
+#include "gostd/fmt.hpp"
+#include "gostd/strconv.hpp"
+#include "gostd/strings.hpp"
+#include "gostd/unicode.hpp"
 
 namespace zuziradi::cli {
 namespace {
 
+// The list as Go's %#q prints a []string: back-quoted items where possible.
+std::string backquotedList(const std::vector<std::string>& items) {
+  Json list = Json::array();
+  for (const std::string& item : items) list.push_back(item);
+  return gostd::fmt::Sprintf("%#q", list);
+}
+
 constexpr int kMinNamePadding = 11;
 constexpr int kSuggestionsMinimumDistance = 2;
 
-std::string AsciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // Edit distance between two texts, letter case ignored, counted in bytes.
 int Levenshtein(std::string_view a, std::string_view b) {
-  const std::string s = AsciiLower(a), t = AsciiLower(b);
+  const std::string s = gostd::strings::ToLower(a), t = gostd::strings::ToLower(b);
   std::vector<int> prev(t.size() + 1), cur(t.size() + 1);
   for (std::size_t j = 0; j <= t.size(); ++j) prev[j] = static_cast<int>(j);
   for (std::size_t i = 1; i <= s.size(); ++i) {
@@ -36,26 +38,13 @@ int Levenshtein(std::string_view a, std::string_view b) {
   return prev[t.size()];
 }
 
-// Removes trailing white space: ASCII blanks and line ends, U+0085, U+00A0.
-std::string TrimTrailingSpace(std::string text) {
-  while (!text.empty()) {
-    const char c = text.back();
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
-      text.pop_back();
-    } else if (text.size() >= 2 && text[text.size() - 2] == '\xC2' && (c == '\x85' || c == '\xA0')) {
-      text.resize(text.size() - 2);
-    } else {
-      break;
-    }
-  }
-  return text;
+// Removes trailing white space, Unicode's included.
+std::string TrimTrailingSpace(std::string_view text) {
+  return std::string(gostd::strings::TrimRightFunc(text, gostd::unicode::IsSpace));
 }
 
 // Pads text with blanks to width characters.
-std::string PadRight(const std::string& text, int width) {
-  const auto chars = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
-  return chars >= width ? text : text + std::string(width - chars, ' ');
-}
+std::string PadRight(const std::string& text, int width) { return gostd::fmt::Sprintf("%-*s", width, text); }
 
 // One command of the running tree.
 struct Node {
@@ -195,7 +184,7 @@ class Engine {
   int runHelpCommand(const std::vector<std::string>& topic) {
     Found found = find(topic);
     if (found.error) {
-      console_.err << "Unknown help topic " << GoQuoteListBackquoted(topic) << "\n" << root_->usageString();
+      console_.err << "Unknown help topic " << backquotedList(topic) << "\n" << root_->usageString();
       return 0;
     }
     found.command->initDefaultHelpFlag();
@@ -237,7 +226,7 @@ class Engine {
     Found found{cmd, rest, std::nullopt};
     if (cmd->hasSubCommands() && cmd->parent == nullptr) {
       if (const std::vector<std::string> words = stripFlags(rest, *cmd); !words.empty()) {
-        found.error = Error("unknown command " + GoQuote(words.front()) + " for " + GoQuote(cmd->commandPath()) +
+        found.error = Error("unknown command " + gostd::strconv::Quote(words.front()) + " for " + gostd::strconv::Quote(cmd->commandPath()) +
                             findSuggestions(*cmd, words.front()));
       }
     }
@@ -284,7 +273,7 @@ class Engine {
     for (const auto& child : cmd.children) {
       if (!child->isAvailableCommand()) continue;
       const std::string name = child->name();
-      if (Levenshtein(word, name) <= kSuggestionsMinimumDistance || AsciiLower(name).starts_with(AsciiLower(word))) {
+      if (Levenshtein(word, name) <= kSuggestionsMinimumDistance || gostd::strings::ToLower(name).starts_with(gostd::strings::ToLower(word))) {
         suggestions += "\t" + name + "\n";
       }
     }

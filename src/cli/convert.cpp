@@ -1,67 +1,15 @@
 #include "cli/convert.hpp"
 
-#include <algorithm>
-#include <cerrno>
 #include <ctime>
-#include <dirent.h>
-#include <memory>
 #include <ostream>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
-#include "archive/os_path.hpp"
 #include "cli/commands.hpp"
+#include "files/files.hpp"
+#include "gostd/path.hpp"
 #include "zuziradi/archive.hpp"
 
 namespace zuziradi::cli {
-namespace {
-
-using archive::BaseName;
-using archive::DirName;
-using archive::JoinPath;
-using archive::PathErrorText;
-
-// The names in a folder, sorted in byte order; Go-style error texts.
-Result<std::vector<std::string>> ReadDirNames(const std::string& path) {
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) {
-    const int err = errno;
-    return Error(PathErrorText(err == ENOTDIR ? "readdirent" : "open", path, err));
-  }
-  std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  const int err = errno;
-  ::closedir(dir);
-  if (err != 0) return Error(PathErrorText("readdirent", path, err));
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Removes path and everything below it; a path that does not exist counts
-// as removed. Symbolic links are removed, never followed.
-Status RemoveAll(const std::string& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) {
-    if (errno == ENOENT) return Ok();
-    return Error(PathErrorText("lstat", path, errno));
-  }
-  if (S_ISDIR(info.st_mode)) {
-    Result<std::vector<std::string>> names = ReadDirNames(path);
-    if (!names.ok()) return names.error();
-    for (const std::string& name : names.value()) ZZ_TRY(RemoveAll(path + "/" + name));
-    if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return Error(PathErrorText("unlinkat", path, errno));
-  } else if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    return Error(PathErrorText("unlinkat", path, errno));
-  }
-  return Ok();
-}
-
-}  // namespace
 
 std::string trimCompressionSuffix(std::string_view input) {
   for (std::string_view suffix : {".tgz", ".tar.gz", ".zip"}) {
@@ -94,29 +42,29 @@ int RunConvert(const ConvertFlags& flags, const ConvertSteps& steps, std::ostrea
                std::chrono::system_clock::time_point now) {
   const CompressionType inputCompressType = RecognizeCompressType(flags.input);
   const CompressionType outputCompressType = RecognizeCompressType(flags.output);
-  const std::string tempFolder = JoinPath(DirName(flags.output), "temp-" + TempSuffix(now));
+  const std::string tempFolder = gostd::path::Join({gostd::path::Dir(flags.output), "temp-" + TempSuffix(now)});
 
   std::string inputFolder = flags.input;
   if (!inputCompressType.empty()) {
-    const std::string unpackFolder = JoinPath(tempFolder, BaseName(trimCompressionSuffix(flags.input)));
+    const std::string unpackFolder = gostd::path::Join({tempFolder, gostd::path::Base(trimCompressionSuffix(flags.input))});
     if (Status unpacked = UnWrapArchivePackage(flags.input, unpackFolder); !unpacked.ok()) {
       return printAndExit(out, "error unwrapping compressed package: " + unpacked.error().message() + "\n");
     }
-    Result<std::vector<std::string>> entries = ReadDirNames(unpackFolder);
+    Result<std::vector<std::string>> entries = files::ReadDirNames(unpackFolder);
     if (!entries.ok()) {
       return printAndExit(out, "error reading decompressed package: " + entries.error().message() + "\n");
     }
     if (entries->empty()) return printAndExit(out, "input file has no content");
     // An archive holds one top-level folder, the package; of several
     // entries the first by name is taken.
-    inputFolder = JoinPath(unpackFolder, entries->front());
+    inputFolder = gostd::path::Join({unpackFolder, entries->front()});
   }
 
   std::string outputFolder = flags.output;
   std::string outputCompression;
   if (!outputCompressType.empty()) {
     outputCompression = flags.output;
-    outputFolder = JoinPath(tempFolder, BaseName(trimCompressionSuffix(flags.output)));
+    outputFolder = gostd::path::Join({tempFolder, gostd::path::Base(trimCompressionSuffix(flags.output))});
   }
 
   Result<ServicePackage> servicePack = steps.readPackage(inputFolder);
@@ -136,7 +84,7 @@ int RunConvert(const ConvertFlags& flags, const ConvertSteps& steps, std::ostrea
   }
   out << "Successfully converted original package to Talvo package!\n";
 
-  if (Status removed = RemoveAll(tempFolder); !removed.ok()) {
+  if (Status removed = files::RemoveAll(tempFolder); !removed.ok()) {
     return printAndExit(out, "cannot remove temporary folder " + tempFolder + ": " + removed.error().message());
   }
   return 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "cli/go_text.hpp"
+#include "gostd/strconv.hpp"
 
 namespace zuziradi::cli {
 
@@ -39,12 +39,13 @@ bool Flag::defaultIsZeroValue() const {
 
 Status Flag::set(std::string_view value) {
   if (bool* const* target = std::get_if<bool*>(&spec_.target)) {
-    const std::optional<bool> parsed = GoParseBool(value);
-    if (!parsed) {
+    const Result<bool> parsed = gostd::strconv::ParseBool(value);
+    if (!parsed.ok()) {
       **target = false;
       const std::string flagName = shorthand().empty() ? "--" + name() : "-" + shorthand() + ", --" + name();
-      return Error("invalid argument " + GoQuote(value) + " for " + GoQuote(flagName) +
-                   " flag: " + GoParseBoolError(value));
+      return Wrap("invalid argument " + gostd::strconv::Quote(value) + " for " + gostd::strconv::Quote(flagName) +
+                      " flag",
+                  parsed.error());
     }
     **target = *parsed;
   } else {
@@ -133,7 +134,7 @@ Status FlagSet::parseSingleShortArg(std::string& shorthands, std::vector<std::st
   shorthands = all.substr(1);
   Flag* flag = shorthandLookup(c);
   if (flag == nullptr) {
-    return Error("unknown shorthand flag: " + GoQuoteByte(static_cast<unsigned char>(c)) + " in -" + all);
+    return Error("unknown shorthand flag: " + gostd::strconv::QuoteRune(static_cast<unsigned char>(c)) + " in -" + all);
   }
   std::string value;
   if (all.size() > 2 && all[1] == '=') {  // -f=value
@@ -148,7 +149,7 @@ Status FlagSet::parseSingleShortArg(std::string& shorthands, std::vector<std::st
     value = std::move(rest.back());
     rest.pop_back();
   } else {
-    return Error("flag needs an argument: " + GoQuoteByte(static_cast<unsigned char>(c)) + " in -" + all);
+    return Error("flag needs an argument: " + gostd::strconv::QuoteRune(static_cast<unsigned char>(c)) + " in -" + all);
   }
   return flag->set(value);
 }
@@ -193,7 +194,7 @@ std::string FlagSet::flagUsages() const {
     if (!varname.empty()) head += " " + varname;
     width = std::max(width, head.size() + 1);
     if (!flag.defaultIsZeroValue()) {
-      usage += flag.type() == "string" ? " (default " + GoQuote(flag.defaultValue()) + ")"
+      usage += flag.type() == "string" ? " (default " + gostd::strconv::Quote(flag.defaultValue()) + ")"
                                        : " (default " + flag.defaultValue() + ")";
     }
     lines.push_back({std::move(head), std::move(usage)});

@@ -4,7 +4,6 @@
 
 #include "cli/commands.hpp"
 #include "zuziradi/cli.hpp"
-#include "zuziradi/framework.hpp"
 
 namespace zuziradi::cli {
 namespace {
@@ -23,9 +22,6 @@ int Execute(const std::vector<std::string>& args, Console console) {
 }  // namespace
 
 int Main(int argc, char** argv) {
-  // The package-type handlers are registered before the command line is
-  // looked at.
-  RegisterDefaultHandlers();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const int status = Execute(args, Console{std::cout, std::cerr});
   std::cout.flush();

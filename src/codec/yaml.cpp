@@ -1,4 +1,6 @@
 #include "codec/yaml.hpp"
+#include "gostd/unicode.hpp"
+#include "gostd/utf8.hpp"
 
 #include <yaml.h>
 
@@ -361,6 +363,23 @@ int appendOutput(void* data, unsigned char* buffer, size_t size) {
   return 1;
 }
 
+// Sorts mapping members into YamlKeyLess order. A merge sort, because it
+// stays within bounds even if the key order is not transitive for some
+// exotic keys, where the library sorts would not.
+void sortMembers(std::vector<const std::pair<const std::string, Json>*>& members) {
+  using Member = const std::pair<const std::string, Json>*;
+  auto less = [](Member a, Member b) { return YamlKeyLess(a->first, b->first); };
+  std::vector<Member> buffer(members.size());
+  for (std::size_t width = 1; width < members.size(); width *= 2) {
+    for (std::size_t lo = 0; lo < members.size(); lo += 2 * width) {
+      std::size_t mid = std::min(lo + width, members.size()), hi = std::min(lo + 2 * width, members.size());
+      std::merge(members.begin() + lo, members.begin() + mid, members.begin() + mid, members.begin() + hi,
+                 buffer.begin() + lo, less);
+    }
+    members.swap(buffer);
+  }
+}
+
 class YamlEmitter {
  public:
   explicit YamlEmitter(bool floatsAsDecoded) : floatsAsDecoded_(floatsAsDecoded) {
@@ -479,7 +498,7 @@ class YamlEmitter {
       const auto& members = detail::membersOf(v);
       f.members.reserve(members.size());
       for (const auto& m : members) f.members.push_back(&m);
-      std::sort(f.members.begin(), f.members.end(), [](auto* a, auto* b) { return a->first < b->first; });
+      sortMembers(f.members);
       stack.push_back(std::move(f));
       return true;
     }
@@ -533,6 +552,59 @@ Result<Json> ParseYamlValue(std::string_view text) { return YamlDecoder(text).fi
 Result<std::string> WriteYaml(const Json& value) { return YamlEmitter(false).write(value); }
 
 Result<std::string> WriteYamlAsDecoded(const Json& value) { return YamlEmitter(true).write(value); }
+
+namespace {
+
+std::u32string runesOf(std::string_view text) {
+  std::u32string runes;
+  runes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    auto [rune, size] = gostd::utf8::DecodeRuneAt(text, i);
+    runes += rune;
+    i += size;
+  }
+  return runes;
+}
+
+// The number formed by the digits of runes from i on, and where they end.
+// Digits other than ASCII count as their distance from '0', and the sum
+// wraps around as Go's int64 arithmetic does.
+std::int64_t digitRunValue(const std::u32string& runes, std::size_t i, std::uint64_t start, std::size_t& end) {
+  std::uint64_t value = start;
+  for (end = i; end < runes.size() && gostd::unicode::IsDigit(runes[end]); ++end) {
+    value = value * 10 + static_cast<std::uint64_t>(static_cast<std::int64_t>(runes[end]) - '0');
+  }
+  return static_cast<std::int64_t>(value);
+}
+
+}  // namespace
+
+bool YamlKeyLess(std::string_view a, std::string_view b) {
+  std::u32string ar = runesOf(a), br = runesOf(b);
+  for (std::size_t i = 0; i < ar.size() && i < br.size(); ++i) {
+    if (ar[i] == br[i]) continue;
+    bool aLetter = gostd::unicode::IsLetter(ar[i]), bLetter = gostd::unicode::IsLetter(br[i]);
+    if (aLetter && bLetter) return ar[i] < br[i];
+    if (aLetter || bLetter) return bLetter;
+    // A run of digits compares by its value. A zero after a non-zero digit
+    // of the run before i counts as part of a larger number.
+    std::uint64_t start = 0;
+    if (ar[i] == '0' || br[i] == '0') {
+      for (std::size_t j = i; j-- > 0 && gostd::unicode::IsDigit(ar[j]);) {
+        if (ar[j] != '0') {
+          start = 1;
+          break;
+        }
+      }
+    }
+    std::size_t aEnd = 0, bEnd = 0;
+    std::int64_t an = digitRunValue(ar, i, start, aEnd), bn = digitRunValue(br, i, start, bEnd);
+    if (an != bn) return an < bn;
+    if (aEnd != bEnd) return aEnd < bEnd;
+    return ar[i] < br[i];
+  }
+  return ar.size() < br.size();
+}
 
 bool LooksLikeJson(std::string_view text) {
   std::string_view head = text.substr(0, 30);

@@ -25,7 +25,7 @@ Result<Json> ParseYaml(std::string_view text);
 Result<Json> ParseYamlValue(std::string_view text);
 
 // Writes a DOM as a block-style YAML document the way the Kubernetes YAML
-// library writes the same JSON, except that mapping keys are in byte order:
+// library writes the same JSON, mapping keys in its order (YamlKeyLess):
 // 2-space indentation, texts quoted where a plain scalar would read back as
 // something else, multi-line texts as literal blocks, "{}" and "[]" for empty
 // containers, a final line break. Fails on non-finite floats as Go does
@@ -36,6 +36,11 @@ Result<std::string> WriteYaml(const Json& value);
 // decoded itself: floats keep their float form even when whole (3e+10, -0)
 // and non-finite ones print as .inf, -.inf and .nan.
 Result<std::string> WriteYamlAsDecoded(const Json& value);
+
+// The order in which the Go YAML library writes mapping keys: rune by rune,
+// a letter after anything else, letters by code point, and runs of digits by
+// their value ("item9" before "item10", "bind_password" before "bindDN").
+bool YamlKeyLess(std::string_view a, std::string_view b);
 
 // Whether the first character other than white space within the first 30
 // bytes of `text` is "{".

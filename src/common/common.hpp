@@ -6,15 +6,10 @@
 //   WriteStructToYAMLFile     write a record's JSON form as a YAML file
 //   IsOldHelmType             recognise a service package in the old Helm form
 //   ConstructRawFromLifecycle recover the chart archive of that form
-//   MakeDirAll, WriteFile     folder and file creation with explicit modes and
-//                             Go-style error texts ("mkdir PATH: REASON")
-//   ParentDir, CleanPath, JoinPath  path texts as Go's path/filepath forms them
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "codec/fields.hpp"
 #include "codec/yaml.hpp"
@@ -27,10 +22,6 @@ namespace zuziradi::common {
 // The resource kind of a Helm release.
 inline constexpr std::string_view ReleaseKind = "HelmRelease";
 
-// Mode of the folders and files that the document writers create.
-inline constexpr mode_t kDocumentFolderMode = 0750;
-inline constexpr mode_t kDocumentFileMode = 0600;
-
 // The value of annotations[k] split at "," with each piece trimmed of white
 // space (empty pieces kept); an empty list when the map or the key is absent.
 List<std::string> AttributesFromAnnotation(const Map<std::string>& annotations, std::string_view k);
@@ -42,33 +33,6 @@ bool binary(std::string_view buf);
 // element, optionally after an XML declaration and an SVG doctype, with no
 // "*" after the opening tag.
 bool IsSVG(std::string_view buf);
-
-// Creates path and any missing parents with `mode`; an existing folder is
-// fine. Error texts as Go's os.MkdirAll: "mkdir PATH: not a directory".
-Status MakeDirAll(const std::string& path, mode_t mode);
-
-// Writes data to path, creating it with `mode` or replacing its content.
-// Error texts as Go's os.WriteFile: "open PATH: permission denied".
-Status WriteFile(const std::string& path, std::string_view data, mode_t mode);
-
-// Writes all of data to the open file fd (named path in errors), then closes it.
-Status WriteAllAndClose(int fd, const std::string& path, std::string_view data);
-
-// Go's text of a system error ("no such file or directory"), and of a failed
-// file operation ("open PATH: no such file or directory").
-std::string ErrnoText(int err);
-Error PathError(std::string_view op, std::string_view path, int err);
-
-// The folder part of a path as Go's filepath.Dir gives it ("." for none).
-std::string ParentDir(std::string_view path);
-
-// A path cleaned of redundant separators and "." and ".." elements, as Go's
-// filepath.Clean gives it ("." for the empty path).
-std::string CleanPath(std::string_view path);
-
-// The non-empty elements joined with "/" and cleaned, as Go's filepath.Join
-// (the empty text when every element is empty).
-std::string JoinPath(std::initializer_list<std::string_view> elements);
 
 namespace detail {
 Status writeYamlText(const Result<std::string>& yaml, std::string_view outputFilePath);

@@ -1,64 +1,18 @@
 // The old Helm form of a service package: one resource whose kind ends in
 // "HelmRelease" and a chart archive kept in the deployment's environment.
-#include <cerrno>
-#include <charconv>
 #include <fmt/format.h>
+
 #include <algorithm>
+#include <charconv>
 #include <map>
 
 #include "codec/base64.hpp"
 #include "common/common.hpp"
+#include "gostd/strconv.hpp"
+#include "gostd/strings.hpp"
 
 namespace zuziradi::common {
 namespace {
-
-bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-// Go's %q of a text: double quotes, with quotes, backslashes and control
-// characters escaped.
-std::string quote(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", c);
-        else out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-// Go's strconv.Atoi: an optional sign and decimal digits, within 64 bits.
-Result<long long> atoi(std::string_view text) {
-  std::string_view digits = text;
-  bool negative = false;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    negative = digits.front() == '-';
-    digits.remove_prefix(1);
-  }
-  bool allDigits = !digits.empty();
-  for (char c : digits) allDigits = allDigits && c >= '0' && c <= '9';
-  if (!allDigits) return Error("strconv.Atoi: parsing " + quote(text) + ": invalid syntax");
-  unsigned long long magnitude = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
-  const unsigned long long limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
-  if (ec == std::errc::result_out_of_range || end != digits.data() + digits.size() || magnitude > limit) {
-    return Error("strconv.Atoi: parsing " + quote(text) + ": value out of range");
-  }
-  if (negative) return magnitude == limit ? static_cast<long long>(-9223372036854775807LL - 1) : -static_cast<long long>(magnitude);
-  return static_cast<long long>(magnitude);
-}
 
 // The environment of the first container of the first deployment, by name.
 Result<std::map<std::string, std::string>> firstContainerEnv(const LifecycleSpec& lifecycle) {
@@ -72,7 +26,7 @@ Result<std::map<std::string, std::string>> firstContainerEnv(const LifecycleSpec
     containers = &spec["template"]["spec"]["containers"];
   }
   if (!containers || !containers->is_array() || containers->empty() || !containers->front().is_object()) {
-    return Error("can not get old helm type: the first deployment " + quote(deployments[0].Name) +
+    return Error("can not get old helm type: the first deployment " + gostd::strconv::Quote(deployments[0].Name) +
                  " has no container");
   }
   std::map<std::string, std::string> env;
@@ -113,7 +67,7 @@ bool IsOldHelmType(const ServicePackage& servicePackage) {
   if (servicePackage.Resources.size() != 1) return false;
   const std::string& kind = servicePackage.Resources[0].Meta.Kind;
   if (kind.find(ReleaseKind) == std::string::npos) return false;
-  return !equalFold(kind, ReleaseKind);
+  return !gostd::strings::EqualFold(kind, ReleaseKind);
 }
 
 Result<Bytes> ConstructRawFromLifecycle(LifecycleSpec lifecycle) {
@@ -129,10 +83,10 @@ Result<Bytes> ConstructRawFromLifecycle(LifecycleSpec lifecycle) {
     return Bytes(std::move(*bytes));
   }
   if (!env->contains("CHART")) return Error("can not get old helm type from CHART or CHART-0");
-  auto count = atoi(lookup("CHART"));
+  auto count = gostd::strconv::Atoi(lookup("CHART"));
   if (!count.ok()) return count.error();
   std::string raw;
-  const long long last = std::min(*count, pieceBound(*env));
+  const long long last = std::min<long long>(*count, pieceBound(*env));
   for (long long i = 0; i < last; ++i) {
     auto piece = codec::base64Decode(lookup(fmt::format("CHART-{}", i)));
     if (!piece.ok()) return piece.error();

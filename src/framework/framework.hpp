@@ -2,7 +2,6 @@
 // package folder's type and dispatch (public part: zuziradi/framework.hpp).
 //
 //   recognizeServicePackageType  the type told by a folder's top-level names
-//   EqualFold                    Unicode simple case-insensitive comparison
 //   handlerMaps                  the registry itself
 #pragma once
 
@@ -19,12 +18,6 @@ using HandlerMap = std::map<ServiceType, std::shared_ptr<const ServicePackHandle
 
 // The registry: the one process-wide table, made on first use.
 HandlerMap& handlerMaps();
-
-// Whether two UTF-8 texts are equal under simple Unicode case folding. Exact
-// whenever one side is ASCII, which is how it is used: besides ASCII letters
-// only U+212A KELVIN SIGN (k) and U+017F LATIN SMALL LETTER LONG S (s) fold
-// to ASCII. Invalid UTF-8 bytes compare as U+FFFD.
-bool EqualFold(std::string_view a, std::string_view b);
 
 // The package type told by the entries directly inside the folder filePath,
 // taken in byte order of their names: "Chart.yaml" (any letter case) is

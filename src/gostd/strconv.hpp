@@ -43,7 +43,8 @@ std::string Itoa(std::int64_t i);
 Result<double> ParseFloat(std::string_view s, int bitSize);
 Result<std::int64_t> ParseInt(std::string_view s, int base, int bitSize);
 Result<std::uint64_t> ParseUint(std::string_view s, int base, int bitSize);
-Result<int> Atoi(std::string_view s);
+// Go's int is 64 bits wide on the platforms the tool runs on.
+Result<std::int64_t> Atoi(std::string_view s);
 Result<bool> ParseBool(std::string_view s);
 std::string FormatBool(bool b);
 

@@ -20,8 +20,8 @@ bool IsMark(char32_t r);     // category M
 bool IsPunct(char32_t r);    // category P
 bool IsSymbol(char32_t r);   // category S
 bool IsControl(char32_t r);  // C0 and C1 controls only, as Go defines it
-// White space as Go defines it: '\t' '\n' '\v' '\f' '\r' ' ' U+0085 U+00A0
-// and category Zs.
+// White space as Go defines it: the White_Space property, that is '\t' '\n'
+// '\v' '\f' '\r' ' ' U+0085 U+00A0, category Zs, U+2028 and U+2029.
 bool IsSpace(char32_t r);
 // L, M, N, P, S and Zs.
 bool IsGraphic(char32_t r);

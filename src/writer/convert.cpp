@@ -1,18 +1,17 @@
 // The Talvo package writer: raw package, metadata.yaml, the CRD, CSD and
 // vendor files under manifests, and lifecycle.yaml.
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <set>
-#include <unistd.h>
 #include <vector>
 
 #include "codec/yaml.hpp"
 #include "common/common.hpp"
+#include "files/files.hpp"
+#include "gostd/path.hpp"
+#include "gostd/strconv.hpp"
+#include "gostd/strings.hpp"
 #include "writer/writer.hpp"
 #include "zuziradi/archive.hpp"
 
@@ -71,67 +70,38 @@ constexpr std::string_view kManifestsFolder = "manifests";
 constexpr std::string_view kVendorFolder = "vendor";
 constexpr std::string_view kRawFolder = "raw";
 
-std::string lowerCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// The names in a folder, sorted in byte order; Go's os.ReadDir error text.
-Result<std::vector<std::string>> listFolder(const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return common::PathError("open", dir, errno);
-  std::vector<std::string> names;
-  errno = 0;
-  while (dirent* entry = ::readdir(d)) {
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  int err = errno;
-  ::closedir(d);
-  if (err != 0) return common::PathError("readdirent", dir, err);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The raw archive goes into a fresh file of a unique name in the working
 // directory, created exclusively (never through an existing file or link).
 // The suffix tells the unpacker the format.
 Result<std::string> writeTemporaryArchive(const Bytes& raw, std::string_view suffix) {
-  std::string name = "compressedPackage-XXXXXX" + std::string(suffix);
-  int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-  if (fd < 0) return common::PathError("open", name, errno);
-  ZZ_TRY(common::WriteAllAndClose(fd, name, raw.data()));
-  return name;
+  auto temp = files::CreateTemp("", "compressedPackage-", suffix);
+  if (!temp.ok()) return temp.error();
+  ZZ_TRY(files::WriteAndClose(std::move(temp->fd), temp->path, raw.data()));
+  return temp->path;
 }
 
 // Unpacks the raw archive into dir and names the unpacked package folder "raw".
 Status writeRawPackage(const ServicePackage& pack, const std::string& dir) {
   const std::string& type = pack.Meta.Type;
   const std::string suffix = type == kServiceTypeHelm ? ".tgz" : ".zip";
-  const std::string target = common::CleanPath(dir);
+  const std::string target = gostd::path::Clean(dir);
 
   // Entries already in dir are told apart from what the archive brings.
   std::set<std::string> before;
-  if (auto existing = listFolder(target); existing.ok()) before.insert(existing->begin(), existing->end());
+  if (auto existing = files::ReadDirNames(target); existing.ok()) before.insert(existing->begin(), existing->end());
 
   auto archive = writeTemporaryArchive(pack.Raw, suffix);
   if (!archive.ok()) {
-    return Error(fmt::format("error writing Raw to a compressed {} Package: {}", type, archive.error().message()),
-                 archive.error());
+    return Wrap(fmt::format("error writing Raw to a compressed {} Package", type), archive.error());
   }
   if (auto unpacked = UnWrapArchivePackage(*archive, target); !unpacked.ok()) {
-    return Error(fmt::format("error decompressed {} package: {}", type, unpacked.error().message()),
-                 unpacked.error());
+    return Wrap(fmt::format("error decompressed {} package", type), unpacked.error());
   }
-  if (::unlink(archive->c_str()) != 0) {
-    return Error(fmt::format("error removing temporary compressed {} package: remove {}: {}", type, *archive,
-                             common::ErrnoText(errno)));
+  if (auto removed = files::Remove(*archive); !removed.ok()) {
+    return Wrap(fmt::format("error removing temporary compressed {} package", type), removed.error());
   }
-  auto entries = listFolder(dir);
-  if (!entries.ok()) {
-    return Error(fmt::format("error reading path {}: {}", dir, entries.error().message()), entries.error());
-  }
+  auto entries = files::ReadDirNames(dir);
+  if (!entries.ok()) return Wrap(fmt::format("error reading path {}", dir), entries.error());
   // The package folder is the first entry that the archive added, in name
   // order. When it added none (its folder merged into one already there),
   // an existing "raw" is kept; entries that were there before are never
@@ -150,10 +120,10 @@ Status writeRawPackage(const ServicePackage& pack, const std::string& dir) {
     unpacked = kRawFolder;
   }
   if (unpacked == kRawFolder) return Ok();
-  std::string from = common::JoinPath({dir, unpacked});
-  std::string to = common::JoinPath({dir, kRawFolder});
-  if (::rename(from.c_str(), to.c_str()) != 0) {
-    return Error(fmt::format("error renaming {} package to 'raw': rename {} {}: {}", type, from, to, common::ErrnoText(errno)));
+  std::string from = gostd::path::Join({dir, unpacked});
+  std::string to = gostd::path::Join({dir, kRawFolder});
+  if (auto renamed = files::Rename(from, to); !renamed.ok()) {
+    return Wrap(fmt::format("error renaming {} package to 'raw'", type), renamed.error());
   }
   return Ok();
 }
@@ -197,15 +167,14 @@ Result<CustomServiceDefinition> constructCSDAndVendorFolderFromResource(std::siz
                                                                         std::string_view crdKind,
                                                                         const std::string& path) {
   CustomServiceDefinitionSpec csdSpec = constructCSDSpec(crdRef, r);
-  const std::string vendorDir = common::JoinPath({path, kManifestsFolder, kVendorFolder});
-  if (auto made = common::MakeDirAll(vendorDir, common::kDocumentFolderMode); !made.ok()) {
-    return Error("error creating path " + made.error().message(), made.error());
+  const std::string vendorDir = gostd::path::Join({path, kManifestsFolder, kVendorFolder});
+  if (auto made = files::MkdirAll(vendorDir, files::kDocumentFolderMode); !made.ok()) {
+    return Wrap("error creating path", made.error(), " ");
   }
   auto writeVendorFile = [&](const std::string& fileName, std::string_view text) -> Status {
-    std::string file = common::JoinPath({vendorDir, fileName});
-    if (auto written = common::WriteFile(file, text, common::kDocumentFileMode); !written.ok()) {
-      return Error(fmt::format("unable to write data into file {}: {}", file, written.error().message()),
-                   written.error());
+    std::string file = gostd::path::Join({vendorDir, fileName});
+    if (auto written = files::WriteFile(file, text); !written.ok()) {
+      return Wrap("unable to write data into file " + file, written.error());
     }
     return Ok();
   };
@@ -215,7 +184,7 @@ Result<CustomServiceDefinition> constructCSDAndVendorFolderFromResource(std::siz
     CapabilityRequirement requirement;
     requirement.Kind = capability.Kind;
     requirement.APIVersion = capability.APIVersion;
-    requirement.DefaultPath = common::JoinPath({kVendorFolder, fileName});
+    requirement.DefaultPath = gostd::path::Join({kVendorFolder, fileName});
     csdSpec.CapabilityRequirements.push_back(std::move(requirement));
     // A kind without a vendor file name points at the vendor folder itself,
     // which cannot be written as a file: such a capability fails here.
@@ -233,7 +202,7 @@ Result<CustomServiceDefinition> constructCSDAndVendorFolderFromResource(std::siz
     ServiceEntityDependency dependency;
     dependency.Kind = ref->Meta.Kind;
     dependency.APIVersion = ref->Meta.APIVersion;
-    dependency.DefaultPath = common::JoinPath({kVendorFolder, fileName});
+    dependency.DefaultPath = gostd::path::Join({kVendorFolder, fileName});
     dependency.Service = ref->Meta.PackageRef->Name;
     csdSpec.ServiceEntityDependencies.push_back(std::move(dependency));
     ZZ_TRY(writeVendorFile(fileName, ref->Meta.Example));
@@ -242,7 +211,7 @@ Result<CustomServiceDefinition> constructCSDAndVendorFolderFromResource(std::siz
   CustomServiceDefinition csd;
   csd.APIVersion = std::string(PackageApiGroup) + "/v1beta1";
   csd.Kind = kCustomServiceDefinitionKind;
-  csd.Metadata.Name = lowerCase(crdKind) + "-csd";
+  csd.Metadata.Name = gostd::strings::ToLower(crdKind) + "-csd";
   csd.Spec = std::move(csdSpec);
   return csd;
 }
@@ -252,25 +221,22 @@ Status processCRDs(const ServicePackage& servicePackage, const std::string& dir)
     auto document = codec::ParseYamlOrJson(text);
     Result<CRDHead> crd = document.ok() ? codec::FromJsonValue<CRDHead>(*document) : Result<CRDHead>(document.error());
     if (!crd.ok()) {
-      return Error("servicePackage.Lifecycle.Install.CustomResourceDefinitions is invalid: " + crd.error().message(),
-                   crd.error());
+      return Wrap("servicePackage.Lifecycle.Install.CustomResourceDefinitions is invalid", crd.error());
     }
     const std::string& crdKind = crd->Spec.Names.Kind;
     // The kind names files inside manifests; it must not lead elsewhere.
     if (crdKind.find('/') != std::string::npos || crdKind.find('\0') != std::string::npos) {
-      return Error(fmt::format("servicePackage.Lifecycle.Install.CustomResourceDefinitions is invalid: "
-                               "kind {:?} cannot name a file",
-                               crdKind));
+      return Error("servicePackage.Lifecycle.Install.CustomResourceDefinitions is invalid: kind " +
+                   gostd::strconv::Quote(crdKind) + " cannot name a file");
     }
-    const std::string lowerKind = lowerCase(crdKind);
-    const std::string manifests = common::JoinPath({dir, kManifestsFolder});
-    const std::string crdFile = common::JoinPath({manifests, lowerKind + "_crd.yaml"});
-    if (auto made = common::MakeDirAll(manifests, common::kDocumentFolderMode); !made.ok()) {
-      return Error("error creating path " + made.error().message(), made.error());
+    const std::string lowerKind = gostd::strings::ToLower(crdKind);
+    const std::string manifests = gostd::path::Join({dir, kManifestsFolder});
+    const std::string crdFile = gostd::path::Join({manifests, lowerKind + "_crd.yaml"});
+    if (auto made = files::MkdirAll(manifests, files::kDocumentFolderMode); !made.ok()) {
+      return Wrap("error creating path", made.error(), " ");
     }
-    if (auto written = common::WriteFile(crdFile, text, common::kDocumentFileMode); !written.ok()) {
-      return Error(fmt::format("unable to write data into file {}: {}", crdFile, written.error().message()),
-                   written.error());
+    if (auto written = files::WriteFile(crdFile, text); !written.ok()) {
+      return Wrap("unable to write data into file " + crdFile, written.error());
     }
 
     GVKAndName crdRef;
@@ -282,11 +248,10 @@ Status processCRDs(const ServicePackage& servicePackage, const std::string& dir)
     for (std::size_t i = 0; i < resources.size(); ++i) {
       if (resources[i].Meta.Kind != crdKind) continue;
       auto csd = constructCSDAndVendorFolderFromResource(i, resources[i], crdRef, crdKind, dir);
-      if (!csd.ok()) return Error("error constructing from Resource: " + csd.error().message(), csd.error());
-      const std::string csdFile = common::JoinPath({dir, kManifestsFolder, lowerKind + "_csd.yaml"});
+      if (!csd.ok()) return Wrap("error constructing from Resource", csd.error());
+      const std::string csdFile = gostd::path::Join({dir, kManifestsFolder, lowerKind + "_csd.yaml"});
       if (auto written = common::WriteStructToYAMLFile(*csd, csdFile); !written.ok()) {
-        return Error(fmt::format("unable to write data into file {}: {}", csdFile, written.error().message()),
-                     written.error());
+        return Wrap("unable to write data into file " + csdFile, written.error());
       }
     }
   }
@@ -301,20 +266,18 @@ Status ConvertServicePackToTalvoPackage(ServicePackage servicePackage, std::stri
   if (!servicePackage.Raw.empty()) ZZ_TRY(writer::writeRawPackage(servicePackage, dir));
 
   servicePackage.Meta.ServiceProviders.setNull();
-  const std::string metadataFile = common::JoinPath({dir, writer::kMetadataFile});
+  const std::string metadataFile = gostd::path::Join({dir, writer::kMetadataFile});
   if (auto written = common::WriteStructToYAMLFile(servicePackage.Meta, metadataFile); !written.ok()) {
-    return Error(fmt::format("error writing {} file: {}", writer::kMetadataFile, written.error().message()),
-                 written.error());
+    return Wrap(fmt::format("error writing {} file", writer::kMetadataFile), written.error());
   }
 
   ZZ_TRY(writer::processCRDs(servicePackage, dir));
 
   servicePackage.Lifecycle.Install.CustomResourceDefinitions.setNull();
   servicePackage.Lifecycle.Upgrade.Version.clear();
-  const std::string lifecycleFile = common::JoinPath({dir, writer::kLifecycleFile});
+  const std::string lifecycleFile = gostd::path::Join({dir, writer::kLifecycleFile});
   if (auto written = common::WriteStructToYAMLFile(servicePackage.Lifecycle, lifecycleFile); !written.ok()) {
-    return Error(fmt::format("error writing {} file: {}", writer::kLifecycleFile, written.error().message()),
-                 written.error());
+    return Wrap(fmt::format("error writing {} file", writer::kLifecycleFile), written.error());
   }
   return Ok();
 }

@@ -3,7 +3,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "archive/os_path.hpp"
+#include "files/files.hpp"
+#include "gostd/path.hpp"
 #include "archive/utf8_locale.hpp"
 #include "archive_fixtures.hpp"
 #include "zuziradi/archive.hpp"
@@ -206,7 +207,7 @@ TEST(WrapTgzArchivePackage, LimitHoldsForEachFolderOnItsOwn) {
 TEST(WrapArchivePackage, ReportsMissingSourceAndUnwritableArchive) {
   TempDir dir;
   std::string missing = dir / "missing";
-  std::string absMissing = *AbsPath(missing);
+  std::string absMissing = *files::Abs(missing);
   for (Packer pack : {&WrapTgzArchivePackage, &WrapZipArchivePackage}) {
     Status s = pack(missing, dir / "out.tgz");
     ASSERT_FALSE(s.ok());

@@ -3,7 +3,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "archive/os_path.hpp"
+#include "files/files.hpp"
+#include "gostd/path.hpp"
 #include "archive_fixtures.hpp"
 #include "zuziradi/archive.hpp"
 

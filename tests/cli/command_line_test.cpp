@@ -7,7 +7,7 @@
 
 #include "cli/command.hpp"
 #include "cli/commands.hpp"
-#include "cli/go_text.hpp"
+#include "gostd/strconv.hpp"
 #include "cli/command_line_cases.hpp"
 
 namespace zuziradi::cli {
@@ -24,7 +24,7 @@ const std::string* TextFlag(const CommandSpec& spec, std::string_view name) {
 
 std::string QuotedList(const std::vector<std::string>& items) {
   std::string out = "[";
-  for (const std::string& item : items) out += (out.size() > 1 ? " " : "") + GoQuote(item);
+  for (const std::string& item : items) out += (out.size() > 1 ? " " : "") + gostd::strconv::Quote(item);
   return out + "]";
 }
 
@@ -34,13 +34,13 @@ CommandSpec RootWithStubActions() {
   for (CommandSpec& sub : root.subcommands) {
     if (sub.use == "convert") {
       sub.run = [input = TextFlag(sub, "input"), output = TextFlag(sub, "output")](Invocation& inv) {
-        inv.out() << "RUN convert input=" << GoQuote(*input) << " output=" << GoQuote(*output)
+        inv.out() << "RUN convert input=" << gostd::strconv::Quote(*input) << " output=" << gostd::strconv::Quote(*output)
                   << " args=" << QuotedList(inv.args()) << "\n";
         return 0;
       };
     } else if (sub.use == "create") {
       sub.run = [output = TextFlag(sub, "output")](Invocation& inv) {
-        inv.out() << "RUN create output=" << GoQuote(*output) << " args=" << QuotedList(inv.args()) << "\n";
+        inv.out() << "RUN create output=" << gostd::strconv::Quote(*output) << " args=" << QuotedList(inv.args()) << "\n";
         return 0;
       };
     }

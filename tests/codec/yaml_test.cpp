@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "codec/json_text.hpp"
 #include "codec/yaml.hpp"
+#include "support/support.hpp"
 
 namespace zuziradi::codec {
 namespace {
@@ -126,21 +129,43 @@ std::string writeYaml(const Json& doc) {
   return out.ok() ? *out : "error: " + out.error().message();
 }
 
-TEST(WriteYaml, KeysInByteOrderAndBlockStyle) {
+TEST(WriteYaml, KeysInGoOrderAndBlockStyle) {
   auto doc = ParseJson(R"({"b":1,"a10":{"y":[1,"x",{"k":null}],"x":{}},"a2":[],"B":true,"_":"v","9":"10"})");
   ASSERT_TRUE(doc.ok());
   EXPECT_EQ(writeYaml(*doc),
+            "_: v\n"
             "\"9\": \"10\"\n"
             "B: true\n"
-            "_: v\n"
+            "a2: []\n"
             "a10:\n"
             "  x: {}\n"
             "  \"y\":\n"
             "  - 1\n"
             "  - x\n"
             "  - k: null\n"
-            "a2: []\n"
             "b: 1\n");
+}
+
+// Key sets whose order the Go YAML library writes the same way on every run.
+TEST(YamlKeyLess, OrdersKeysAsGo) {
+  for (const auto& row : zztest::ReadTable(zztest::SourcePath("tests/codec/data/yaml_key_order.tsv"))) {
+    auto arrow = std::find(row.fields.begin(), row.fields.end(), "=>");
+    ASSERT_NE(arrow, row.fields.end()) << "line " << row.line;
+    std::vector<std::string> keys(row.fields.begin(), arrow), want(arrow + 1, row.fields.end());
+    std::stable_sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) { return YamlKeyLess(a, b); });
+    EXPECT_EQ(keys, want) << "line " << row.line;
+  }
+}
+
+// Some key sets have no consistent order ("v1alpha1" < "v2" < "v10" <
+// "v1alpha1"); Go then writes whatever its map iteration gives. Writing must
+// still end, stay within bounds and be the same every time.
+TEST(WriteYaml, KeysWithoutConsistentOrderAreWrittenDeterministically) {
+  auto doc = ParseJson(R"({"v10":1,"v2":2,"v1alpha1":3,"v1":4,"v1beta1":5,"v1beta2":6,"v2beta1":7,"k8s":8,"k80s":9,"k08s":10,"k8":11})");
+  ASSERT_TRUE(doc.ok());
+  std::string first = writeYaml(*doc);
+  EXPECT_EQ(first.find("error"), std::string::npos);
+  EXPECT_EQ(writeYaml(*doc), first);
 }
 
 TEST(WriteYaml, EmptyMapAndScalarsAtTheTop) {

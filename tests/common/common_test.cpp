@@ -8,6 +8,7 @@
 #include "codec/fields.hpp"
 #include "common/common.hpp"
 #include "model/fields.hpp"
+#include "support/support.hpp"
 
 namespace zuziradi::common {
 namespace {
@@ -71,23 +72,9 @@ TEST(IsSVG, Cases) {
   for (const auto& c : cases) EXPECT_EQ(IsSVG(c.content), c.expected) << c.name;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zz-common-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
+using zztest::TempDir;
 
- private:
-  fs::path path_;
-};
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+std::string readFile(const fs::path& p) { return zztest::ReadFile(p); }
 
 mode_t modeOf(const fs::path& p) {
   struct stat st {};
@@ -125,25 +112,6 @@ TEST(WriteStructToYAMLFile, ReportsFolderAndFileFailures) {
   std::string target = (dir.path() / "taken.yaml").string();
   EXPECT_EQ(status.error().message(),
             "unable to write data into file " + target + ": open " + target + ": is a directory");
-}
-
-TEST(ParentDir, AsGoFilepathDir) {
-  EXPECT_EQ(ParentDir("x.yaml"), ".");
-  EXPECT_EQ(ParentDir("/x.yaml"), "/");
-  EXPECT_EQ(ParentDir("a/b/x.yaml"), "a/b");
-  EXPECT_EQ(ParentDir("a//b/../c/x.yaml"), "a/c");
-  EXPECT_EQ(ParentDir("./x.yaml"), ".");
-}
-
-TEST(JoinPath, AsGoFilepathJoin) {
-  EXPECT_EQ(JoinPath({"out", "manifests", "x_crd.yaml"}), "out/manifests/x_crd.yaml");
-  EXPECT_EQ(JoinPath({"out/", "", "./vendor"}), "out/vendor");
-  EXPECT_EQ(JoinPath({"vendor", ""}), "vendor");
-  EXPECT_EQ(JoinPath({"/a", "../b"}), "/b");
-  EXPECT_EQ(JoinPath({"a", "../.."}), "..");
-  EXPECT_EQ(JoinPath({"", ""}), "");
-  EXPECT_EQ(CleanPath(""), ".");
-  EXPECT_EQ(CleanPath("a/./b//"), "a/b");
 }
 
 ServicePackage packageOfKinds(std::vector<std::string> kinds) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "framework/framework.hpp"
+#include "support/support.hpp"
 #include "zuziradi/framework.hpp"
 
 namespace zuziradi::framework {
@@ -13,21 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zuziradi-framework-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using zztest::TempDir;
 
 // Entries ending in "/" are made as folders, the others as empty files.
 void MakeEntries(const fs::path& root, const std::vector<std::string>& entries) {
@@ -93,31 +80,6 @@ TEST(RecognizeServicePackageType, FolderThatCannotBeListed) {
   type = recognizeServicePackageType(file);
   ASSERT_FALSE(type.ok());
   EXPECT_EQ(type.error().message(), "error reading filepath " + file + ": readdirent " + file + ": not a directory");
-}
-
-TEST(EqualFold, SimpleUnicodeFoldingAgainstAscii) {
-  struct Case {
-    const char* a;
-    const char* b;
-    bool equal;
-  } cases[] = {
-      {"Chart.yaml", "chart.yaml", true},
-      {"CHART.YAML", "Chart.yaml", true},
-      {"\u212A", "k", true},  // KELVIN SIGN
-      {"\u212A", "K", true},
-      {"\u017F", "s", true},  // LATIN SMALL LETTER LONG S
-      {"\u017F", "S", true},
-      {"\u212Aind", "KIND", true},
-      {"Chart.yaml", "Chart.yam", false},
-      {"Chart.yaml", "Chart.yamll", false},
-      {"", "", true},
-      {"k", "\u212A\u212A", false},
-      {"[", "{", false},  // not letters: '[' + 32 is '{'
-      {"@", "`", false},
-      {"\xff", "\xfe", true},  // invalid bytes both read as U+FFFD
-      {"\xc3", "\xc3\xa9", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(EqualFold(c.a, c.b), c.equal) << c.a << " vs " << c.b;
 }
 
 // A handler that returns a prepared result and records the folder it read.

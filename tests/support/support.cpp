@@ -2,6 +2,9 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -42,6 +45,24 @@ void WriteFile(const fs::path& path, std::string_view content) {
 }
 
 fs::path SourcePath(std::string_view relative) { return fs::path(ZUZIRADI_SOURCE_DIR) / relative; }
+
+fs::path CorpusPath() { return (fs::path(ZUZIRADI_SOURCE_DIR) / ".." / "shared" / "corpus").lexically_normal(); }
+
+bool CorpusRequired() {
+  const char* value = std::getenv("ZUZIRADI_REQUIRE_CORPUS");
+  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+}
+
+std::string Fnv64(std::string_view data) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char byte : data) {
+    hash ^= byte;
+    hash *= 0x100000001b3ULL;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
 
 namespace {
 

@@ -35,6 +35,16 @@ void WriteFile(const fs::path& path, std::string_view content);
 // A path below the source tree ("tests/gostd/data/quote.tsv").
 fs::path SourcePath(std::string_view relative);
 
+// The shared corpus of real charts and bundles, beside the source tree.
+fs::path CorpusPath();
+// Whether a missing corpus fails the test instead of skipping it: the test
+// script sets ZUZIRADI_REQUIRE_CORPUS, so continuous integration never
+// passes without it.
+bool CorpusRequired();
+
+// FNV-1a, 64 bits, as 16 hex digits: recorded outputs too large to keep.
+std::string Fnv64(std::string_view data);
+
 // One row of a case table with its 1-based line number, for messages.
 struct Row {
   int line = 0;
@@ -65,3 +75,13 @@ std::vector<std::vector<Section>> ReadCases(const fs::path& path, std::string_vi
 const std::string* Find(const std::vector<Section>& sections, std::string_view name);
 
 }  // namespace zztest
+
+// Ends the test (skipped, or failed when the corpus is required) when the
+// shared corpus is not there.
+#define ZZ_REQUIRE_CORPUS()                                                          \
+  do {                                                                               \
+    if (!std::filesystem::is_directory(::zztest::CorpusPath())) {                    \
+      if (::zztest::CorpusRequired()) FAIL() << "no corpus at " << ::zztest::CorpusPath(); \
+      GTEST_SKIP() << "no corpus at " << ::zztest::CorpusPath();                     \
+    }                                                                                \
+  } while (0)
