@@ -9,12 +9,11 @@
 
 namespace zuziradi {
 
-// The name of an archive format: kTgzType, kZipType, or empty when no
-// supported format was recognised.
-using CompressionType = std::string;
+// An archive format, or None when no supported format was recognised.
+enum class CompressionType { None, Tgz, Zip };
 
-inline constexpr std::string_view kTgzType = "tgz/tar.gz";
-inline constexpr std::string_view kZipType = "zip";
+// The format's name: "tgz/tar.gz", "zip", or the empty text for None.
+std::string_view CompressionTypeText(CompressionType type);
 
 // Error kinds put in square brackets at the start of many archive messages.
 inline constexpr std::string_view kCompressError = "CompressError";
@@ -26,7 +25,7 @@ inline constexpr long long kMaxEntries = 1024;
 inline constexpr long long kCopyChunkBytes = 1024;
 
 // The format that a file name asks for by its suffix (".tgz" or ".tar.gz",
-// else ".zip"; letter case exact), or the empty text.
+// else ".zip"; letter case exact), or None.
 CompressionType RecognizeCompressType(std::string_view archivePkgName);
 
 // Packs the folder sourcePath into a new gzip-compressed tar at archivePkgPath.

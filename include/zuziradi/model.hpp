@@ -272,9 +272,9 @@ struct CustomResource : TypeMeta {
 // ---------------------------------------------------------------------------
 // Validation: each returns the first failed check's message, unwrapped.
 
-Status ValidateServicePackage(ServicePackage pack);
-Status ValidatePackageMeta(PackageMeta meta);
-Status ValidateResource(Resource r);
+Status ValidateServicePackage(const ServicePackage& pack);
+Status ValidatePackageMeta(const PackageMeta& meta);
+Status ValidateResource(const Resource& r);
 
 // Largest package name length, in bytes.
 inline constexpr std::size_t kMaxPackageNameLength = 64;

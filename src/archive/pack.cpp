@@ -219,10 +219,19 @@ Status WalkZip(const std::string& path, bool folder, const std::string& base, Zi
 
 using namespace archive;
 
+std::string_view CompressionTypeText(CompressionType type) {
+  switch (type) {
+    case CompressionType::Tgz: return "tgz/tar.gz";
+    case CompressionType::Zip: return "zip";
+    case CompressionType::None: break;
+  }
+  return "";
+}
+
 CompressionType RecognizeCompressType(std::string_view archivePkgName) {
-  if (archivePkgName.ends_with(".tgz") || archivePkgName.ends_with(".tar.gz")) return CompressionType(kTgzType);
-  if (archivePkgName.ends_with(".zip")) return CompressionType(kZipType);
-  return {};
+  if (archivePkgName.ends_with(".tgz") || archivePkgName.ends_with(".tar.gz")) return CompressionType::Tgz;
+  if (archivePkgName.ends_with(".zip")) return CompressionType::Zip;
+  return CompressionType::None;
 }
 
 Status WrapTgzArchivePackage(std::string_view sourcePath, std::string_view archivePkgPath) {

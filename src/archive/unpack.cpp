@@ -312,8 +312,8 @@ Status deCompressZip(const std::string& sourceFile, const std::string& destDir) 
 Status deCompress(const std::string& sourceFile, const std::string& destDir) {
   CompressionType type = RecognizeCompressType(gostd::path::Base(sourceFile));
   ScopedUtf8Locale utf8;
-  if (type == kTgzType) return deCompressTgz(sourceFile, destDir);
-  if (type == kZipType) return deCompressZip(sourceFile, destDir);
+  if (type == CompressionType::Tgz) return deCompressTgz(sourceFile, destDir);
+  if (type == CompressionType::Zip) return deCompressZip(sourceFile, destDir);
   return Error("archive type format not supported");
 }
 

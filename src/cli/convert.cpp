@@ -45,7 +45,7 @@ int RunConvert(const ConvertFlags& flags, const ConvertSteps& steps, std::ostrea
   const std::string tempFolder = gostd::path::Join({gostd::path::Dir(flags.output), "temp-" + TempSuffix(now)});
 
   std::string inputFolder = flags.input;
-  if (!inputCompressType.empty()) {
+  if (inputCompressType != CompressionType::None) {
     const std::string unpackFolder = gostd::path::Join({tempFolder, gostd::path::Base(trimCompressionSuffix(flags.input))});
     if (Status unpacked = UnWrapArchivePackage(flags.input, unpackFolder); !unpacked.ok()) {
       return printAndExit(out, "error unwrapping compressed package: " + unpacked.error().message() + "\n");
@@ -62,7 +62,7 @@ int RunConvert(const ConvertFlags& flags, const ConvertSteps& steps, std::ostrea
 
   std::string outputFolder = flags.output;
   std::string outputCompression;
-  if (!outputCompressType.empty()) {
+  if (outputCompressType != CompressionType::None) {
     outputCompression = flags.output;
     outputFolder = gostd::path::Join({tempFolder, gostd::path::Base(trimCompressionSuffix(flags.output))});
   }
@@ -75,8 +75,8 @@ int RunConvert(const ConvertFlags& flags, const ConvertSteps& steps, std::ostrea
   if (Status written = steps.writePackage(servicePack.value(), outputFolder); !written.ok()) {
     return printAndExit(out, "error constructing Talvo package: " + written.error().message() + "\n");
   }
-  if (!outputCompressType.empty()) {
-    Status packed = outputCompressType == kTgzType ? WrapTgzArchivePackage(outputFolder, outputCompression)
+  if (outputCompressType != CompressionType::None) {
+    Status packed = outputCompressType == CompressionType::Tgz ? WrapTgzArchivePackage(outputFolder, outputCompression)
                                                    : WrapZipArchivePackage(outputFolder, outputCompression);
     if (!packed.ok()) {
       return printAndExit(out, "error compressing converted Talvo package: " + packed.error().message());

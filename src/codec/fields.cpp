@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "codec/go_format.hpp"
 #include "codec/json_text.hpp"
+#include "gostd/strconv.hpp"
 
 namespace zuziradi::codec {
 
@@ -15,7 +15,7 @@ std::string goNumberText(const Json& value) {
 
 std::string yamlScalarText(const Json& value) {
   if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
-  if (value.is_number_float()) return FormatFloatG(value.get<double>(), 32);
+  if (value.is_number_float()) return gostd::strconv::FormatFloat(value.get<double>(), 'g', -1, 32);
   return goNumberText(value);
 }
 
@@ -47,40 +47,6 @@ void DecodeContext::typeMismatch(const Json& value, const std::string& goType) {
   }
   error.emplace(fmt::format("json: cannot unmarshal {} into Go struct field {}.{} of type {}", kind, structName,
                             field, goType));
-}
-
-namespace {
-
-// Reads one UTF-8 code point; returns 0xFFFD on a malformed sequence.
-char32_t nextCodePoint(std::string_view s, std::size_t& i) {
-  auto c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) return s[i++];
-  int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-  if (len == 1 || i + len > s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t cp = c & (0x7F >> len);
-  for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += len;
-  return cp;
-}
-
-char32_t foldCodePoint(char32_t cp) {
-  if (cp >= 'A' && cp <= 'Z') return cp + ('a' - 'A');
-  if (cp == 0x212A) return 'k';  // Kelvin sign folds to k
-  if (cp == 0x017F) return 's';  // long s folds to s
-  return cp;
-}
-
-}  // namespace
-
-bool keysEqualFold(std::string_view input, std::string_view fieldKey) {
-  std::size_t i = 0, j = 0;
-  while (i < input.size() && j < fieldKey.size()) {
-    if (foldCodePoint(nextCodePoint(input, i)) != foldCodePoint(nextCodePoint(fieldKey, j))) return false;
-  }
-  return i == input.size() && j == fieldKey.size();
 }
 
 void Codec<Bytes>::decode(const Json& j, Bytes& v, DecodeContext& ctx) {

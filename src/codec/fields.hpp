@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "codec/base64.hpp"
+#include "gostd/strings.hpp"
 #include "zuziradi/error.hpp"
 #include "zuziradi/values.hpp"
 
@@ -86,8 +87,6 @@ std::string goNumberText(const Json& value);
 // A number or boolean read from YAML as the text the Kubernetes YAML library
 // makes of it for a text field (floats with float32 precision: 1.10 -> "1.1").
 std::string yamlScalarText(const Json& value);
-// Key equality without regard to letter case, as Go's encoding/json does it.
-bool keysEqualFold(std::string_view input, std::string_view fieldKey);
 
 // Per-type encode/decode. Specialise for new value types.
 template <class V, class Enable = void>
@@ -361,7 +360,7 @@ const FieldEntry* findEntry(std::string_view key) {
   const auto& index = exactIndex<T>();
   if (auto it = index.find(key); it != index.end()) return &entries[it->second];
   for (const auto& e : entries) {
-    if (keysEqualFold(key, e.key)) return &e;
+    if (gostd::strings::EqualFold(key, e.key)) return &e;
   }
   return nullptr;
 }

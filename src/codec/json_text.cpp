@@ -9,8 +9,9 @@
 
 #include <fmt/format.h>
 
-#include "codec/go_format.hpp"
 #include "codec/object_builder.hpp"
+#include "gostd/strconv.hpp"
+#include "gostd/utf8.hpp"
 
 namespace zuziradi::codec {
 
@@ -22,10 +23,15 @@ bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r
 std::string quoteChar(unsigned char c) {
   if (c == '\'') return "'\\''";
   if (c == '"') return "'\"'";
-  std::string utf8;
-  AppendUtf8(utf8, c);
-  std::string quoted = GoQuote(utf8);
+  std::string quoted = gostd::strconv::Quote(gostd::utf8::EncodeRune(c));
   return "'" + quoted.substr(1, quoted.size() - 2) + "'";
+}
+
+// The length of the valid UTF-8 sequence at s[i], 0 for a byte that does not
+// start one.
+std::size_t validSequenceAt(std::string_view s, std::size_t i) {
+  auto [rune, size] = gostd::utf8::DecodeRuneAt(s, i);
+  return rune == gostd::utf8::RuneError && size == 1 ? 0 : static_cast<std::size_t>(size);
 }
 
 int hexValue(char c) {
@@ -241,15 +247,14 @@ class JsonParser {
         return true;
       }
     }
-    double d = 0;
-    auto r = std::from_chars(first, last, d);
-    if (r.ec == std::errc::result_out_of_range) {
-      d = std::strtod(std::string(text).c_str(), nullptr);
-      if (std::isinf(d) && !rangeError_) {
-        rangeError_ = fmt::format("json: cannot unmarshal number {} into Go value of type float64", text);
-      }
+    auto d = gostd::strconv::ParseFloat(text, 64);
+    if (!d.ok()) {
+      // Only overflow fails here; the text's syntax is already checked.
+      if (!rangeError_) rangeError_ = fmt::format("json: cannot unmarshal number {} into Go value of type float64", text);
+      value = text.starts_with('-') ? -HUGE_VAL : HUGE_VAL;
+      return true;
     }
-    value = d;
+    value = *d;
     return true;
   }
 
@@ -271,7 +276,7 @@ class JsonParser {
       }
       if (c < 0x20) return fail("in string literal"), false;
       if (c >= 0x80) {
-        std::size_t len = ValidUtf8Length(p + pos_, n - pos_);
+        std::size_t len = validSequenceAt(s_, pos_);
         if (len == 0) {
           out += "\xEF\xBF\xBD";
           ++pos_;
@@ -307,7 +312,7 @@ class JsonParser {
               cp = 0xFFFD;
             }
           }
-          AppendUtf8(out, cp);
+          gostd::utf8::AppendRune(out, cp);
           continue;
         }
         default: return fail("in string escape code"), false;
@@ -338,7 +343,22 @@ class JsonParser {
   }
 };
 
+}  // namespace
+
 // ---- writing ----
+
+std::string FormatGoFloat(double value) {
+  if (!std::isfinite(value)) return gostd::strconv::FormatFloat(value, 'g', -1, 64);
+  double magnitude = std::fabs(value);
+  char format = magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21) ? 'e' : 'f';
+  std::string out = gostd::strconv::FormatFloat(value, format, -1, 64);
+  // encoding/json writes a two-digit negative exponent with one digit.
+  std::size_t n = out.size();
+  if (format == 'e' && n >= 4 && out[n - 4] == 'e' && out[n - 3] == '-' && out[n - 2] == '0') out.erase(n - 2, 1);
+  return out;
+}
+
+namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -465,7 +485,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
       start = ++i;
       continue;
     }
-    std::size_t len = ValidUtf8Length(p + i, n - i);
+    std::size_t len = validSequenceAt(text, i);
     if (len == 0) {
       out.append(text.data() + start, i - start);
       out += "\\ufffd";

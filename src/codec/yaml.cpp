@@ -1,6 +1,4 @@
 #include "codec/yaml.hpp"
-#include "gostd/unicode.hpp"
-#include "gostd/utf8.hpp"
 
 #include <yaml.h>
 
@@ -14,10 +12,13 @@
 
 #include <fmt/format.h>
 
-#include "codec/go_format.hpp"
 #include "codec/json_text.hpp"
 #include "codec/object_builder.hpp"
 #include "codec/yaml_resolve.hpp"
+#include "gostd/fmt.hpp"
+#include "gostd/strconv.hpp"
+#include "gostd/unicode.hpp"
+#include "gostd/utf8.hpp"
 
 namespace zuziradi::codec {
 
@@ -28,31 +29,7 @@ constexpr std::string_view kMergeTag = "tag:yaml.org,2002:merge";
 std::string_view textOf(const yaml_char_t* p) { return p ? reinterpret_cast<const char*>(p) : std::string_view(); }
 
 // Go's %#v of a decoded value, for the texts of key errors.
-std::string goSyntax(const Json& v, bool nested = false, int depth = 0) {
-  if (depth > 20) return "...";
-  switch (v.type()) {
-    case Json::value_t::null: return nested ? "interface {}(nil)" : "<nil>";
-    case Json::value_t::string: return GoQuote(v.get_ref<const std::string&>());
-    case Json::value_t::boolean: return v.get<bool>() ? "true" : "false";
-    case Json::value_t::number_integer: return std::to_string(v.get<std::int64_t>());
-    case Json::value_t::number_unsigned: return fmt::format("{:#x}", v.get<std::uint64_t>());
-    case Json::value_t::number_float: return FormatFloatG(v.get<double>());
-    case Json::value_t::array: {
-      std::string out = "[]interface {}{";
-      for (std::size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + goSyntax(v[i], true, depth + 1);
-      return out + "}";
-    }
-    case Json::value_t::object: {
-      std::vector<std::pair<std::string, std::string>> items;
-      for (const auto& [key, item] : v.items()) items.emplace_back(GoQuote(key), goSyntax(item, true, depth + 1));
-      std::sort(items.begin(), items.end());
-      std::string out = "map[interface {}]interface {}{";
-      for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i].first + ":" + items[i].second;
-      return out + "}";
-    }
-    default: return "<nil>";
-  }
-}
+std::string goSyntax(const Json& v) { return gostd::fmt::Sprintf("%#v", gostd::fmt::Arg(v, gostd::fmt::kYamlV2)); }
 
 // yaml.v2's limits on alias expansion ("billion laughs").
 double allowedAliasRatio(std::size_t decodeCount) {
@@ -223,10 +200,13 @@ class YamlDecoder {
     if (stack_.empty() && text.empty() && tag.empty() && anchor.empty() && s.style == YAML_PLAIN_SCALAR_STYLE) {
       rootWasEmpty_ = true;
     }
-    ScalarOutcome outcome = DecodeScalar(text, tag, s.plain_implicit);
-    if (outcome.error) decodeFailure(std::move(*outcome.error));
-    if (!anchor.empty()) anchors_[std::string(anchor)] = Anchor{outcome.value, 1};
-    deliver(std::move(outcome.value));
+    Result<Json> decoded = DecodeScalar(text, tag, s.plain_implicit);
+    // A scalar that does not decode fails the document but is read on as
+    // null, so that later syntax errors are still found first.
+    if (!decoded.ok()) decodeFailure(decoded.error().message());
+    Json value = decoded.ok() ? std::move(decoded).value() : Json();
+    if (!anchor.empty()) anchors_[std::string(anchor)] = Anchor{value, 1};
+    deliver(std::move(value));
     return true;
   }
 
@@ -288,7 +268,7 @@ class YamlDecoder {
       case Json::value_t::boolean: f.key = key.get<bool>() ? "true" : "false"; return;
       case Json::value_t::number_integer: f.key = std::to_string(key.get<std::int64_t>()); return;
       case Json::value_t::number_float: {
-        std::string s = FormatFloatG(key.get<double>(), 32);
+        std::string s = gostd::strconv::FormatFloat(key.get<double>(), 'g', -1, 32);
         f.key = s == "+Inf" ? ".inf" : s == "-Inf" ? "-.inf" : s == "NaN" ? ".nan" : s;
         return;
       }
@@ -431,7 +411,7 @@ class YamlEmitter {
   }
 
   bool text(const std::string& s) {
-    if (!IsValidUtf8(s)) return text(ToValidUtf8(s));
+    if (!gostd::utf8::ValidString(s)) return text(gostd::utf8::ReplaceInvalidBytes(s));
     yaml_scalar_style_t style = YAML_PLAIN_SCALAR_STYLE;
     if (s.find('\n') != std::string::npos) style = YAML_LITERAL_SCALAR_STYLE;
     else if (PlainScalarChangesMeaning(s)) style = YAML_DOUBLE_QUOTED_SCALAR_STYLE;
@@ -452,7 +432,7 @@ class YamlEmitter {
     }
     double d = v.get<double>();
     if (floatsAsDecoded_ && !std::isfinite(d)) {
-      std::string g = FormatFloatG(d);
+      std::string g = gostd::strconv::FormatFloat(d, 'g', -1, 64);
       return scalar(g == "+Inf" ? ".inf" : g == "-Inf" ? "-.inf" : ".nan", YAML_PLAIN_SCALAR_STYLE);
     }
     if (!std::isfinite(d)) {
@@ -469,7 +449,7 @@ class YamlEmitter {
         return scalar(std::string_view(buf, r.ptr - buf), YAML_PLAIN_SCALAR_STYLE);
       }
     }
-    return scalar(FormatFloatG(d), YAML_PLAIN_SCALAR_STYLE);
+    return scalar(gostd::strconv::FormatFloat(d, 'g', -1, 64), YAML_PLAIN_SCALAR_STYLE);
   }
 
   bool leaf(const Json& v) {

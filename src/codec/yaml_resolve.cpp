@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "codec/fields.hpp"
+#include "gostd/strconv.hpp"
 
 namespace zuziradi::codec {
 
@@ -52,59 +53,6 @@ std::optional<ResolvedScalar> lookupWord(std::string_view s) {
   return std::nullopt;
 }
 
-// strconv.ParseUint(s, 0, 64) on a text without underscores.
-std::optional<std::uint64_t> parseGoUint(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  int base = 10;
-  if (s[0] == '0') {
-    char p = s.size() >= 3 ? static_cast<char>(s[1] | 0x20) : 0;
-    if (p == 'b' || p == 'o' || p == 'x') {
-      base = p == 'b' ? 2 : p == 'o' ? 8 : 16;
-      s.remove_prefix(2);
-    } else {
-      base = 8;
-      s.remove_prefix(1);
-      if (s.empty()) return 0;
-    }
-  }
-  std::uint64_t value = 0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), value, base);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-  return value;
-}
-
-// strconv.ParseInt(s, 0, 64).
-std::optional<std::int64_t> parseGoInt(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  auto u = parseGoUint(s);
-  if (!u) return std::nullopt;
-  if (negative) {
-    if (*u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) return std::nullopt;
-    return static_cast<std::int64_t>(0 - *u);
-  }
-  if (*u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-  return static_cast<std::int64_t>(*u);
-}
-
-// strconv.ParseFloat on a plain decimal text: fails on overflow, not underflow.
-std::optional<double> parseDecimalFloat(std::string_view s) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  double d = 0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), d);
-  if (r.ptr != s.data() + s.size()) return std::nullopt;
-  if (r.ec == std::errc::result_out_of_range) {
-    d = std::strtod(std::string(s).c_str(), nullptr);
-    if (std::isinf(d)) return std::nullopt;
-  } else if (r.ec != std::errc()) {
-    return std::nullopt;
-  }
-  return d;
-}
-
 // ^[-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?$
 bool isYamlStyleFloat(std::string_view s) {
   std::size_t i = 0, n = s.size();
@@ -131,23 +79,6 @@ bool isYamlStyleFloat(std::string_view s) {
     if (i == start) return false;
   }
   return i == n;
-}
-
-// Go's rule for underscores in numbers: only between digits.
-bool underscoresOk(std::string_view s) {
-  char saw = '^';
-  for (char c : s) {
-    if (isDigit(c)) {
-      saw = '0';
-    } else if (c == '_') {
-      if (saw != '0') return false;
-      saw = '_';
-    } else {
-      if (saw == '_') return false;
-      saw = '!';
-    }
-  }
-  return saw != '_';
 }
 
 std::string withoutUnderscores(std::string_view s) {
@@ -206,10 +137,8 @@ ResolvedScalar resolve(std::string_view s, bool tryTimestamp) {
   if (auto word = lookupWord(s)) return *word;
   ResolvedScalar r;
   if (hint == kDot) {
-    if (!underscoresOk(s)) return stringScalar();
-    std::string plain = withoutUnderscores(s);
-    if (!isYamlStyleFloat(plain)) return stringScalar();
-    if (auto d = parseDecimalFloat(plain)) {
+    // Not a fixed word: maybe a float such as ".5".
+    if (auto d = gostd::strconv::ParseFloat(s, 64); d.ok()) {
       r.kind = ScalarKind::Float;
       r.number = *d;
       return r;
@@ -222,20 +151,18 @@ ResolvedScalar resolve(std::string_view s, bool tryTimestamp) {
     return r;
   }
   std::string plain = withoutUnderscores(s);
-  if (auto i = parseGoInt(plain)) {
+  if (auto i = gostd::strconv::ParseInt(plain, 0, 64); i.ok()) {
     r.kind = ScalarKind::Int;
     r.integer = *i;
     return r;
   }
-  if (plain[0] != '+' && plain[0] != '-') {
-    if (auto u = parseGoUint(plain)) {
-      r.kind = ScalarKind::Uint;
-      r.unsignedInteger = *u;
-      return r;
-    }
+  if (auto u = gostd::strconv::ParseUint(plain, 0, 64); u.ok()) {
+    r.kind = ScalarKind::Uint;
+    r.unsignedInteger = *u;
+    return r;
   }
   if (isYamlStyleFloat(plain)) {
-    if (auto d = parseDecimalFloat(plain)) {
+    if (auto d = gostd::strconv::ParseFloat(plain, 64); d.ok()) {
       r.kind = ScalarKind::Float;
       r.number = *d;
       return r;
@@ -323,17 +250,17 @@ bool PlainScalarChangesMeaning(std::string_view text) {
   return resolve(text, true).kind != ScalarKind::String || isBase60Float(text);
 }
 
-ScalarOutcome DecodeScalar(std::string_view text, std::string_view tag, bool plainImplicit) {
+Result<Json> DecodeScalar(std::string_view text, std::string_view tag, bool plainImplicit) {
   if (tag.empty()) {
-    if (!plainImplicit) return {Json(std::string(text)), std::nullopt};
-    return {toJson(resolve(text, true), text), std::nullopt};
+    if (!plainImplicit) return Json(std::string(text));
+    return toJson(resolve(text, true), text);
   }
   std::string_view name = tag.substr(0, kTagPrefix.size()) == kTagPrefix ? tag.substr(kTagPrefix.size()) : "";
-  if (name == "str") return {Json(std::string(text)), std::nullopt};
+  if (name == "str") return Json(std::string(text));
   if (name == "binary") {
     auto bytes = base64Decode(text);
-    if (!bytes.ok()) return {Json(), "!!binary value contains invalid base64 data"};
-    return {Json(std::move(*bytes)), std::nullopt};
+    if (!bytes.ok()) return Error("!!binary value contains invalid base64 data");
+    return Json(std::move(*bytes));
   }
   ScalarKind wanted;
   if (name == "null") wanted = ScalarKind::Null;
@@ -341,15 +268,13 @@ ScalarOutcome DecodeScalar(std::string_view text, std::string_view tag, bool pla
   else if (name == "int") wanted = ScalarKind::Int;
   else if (name == "float") wanted = ScalarKind::Float;
   else if (name == "timestamp") wanted = ScalarKind::Timestamp;
-  else return {Json(std::string(text)), std::nullopt};  // other tags keep the text
+  else return Json(std::string(text));  // other tags keep the text
 
   ResolvedScalar r = resolve(text, wanted == ScalarKind::Timestamp);
   ScalarKind got = r.kind == ScalarKind::Uint ? ScalarKind::Int : r.kind;
-  if (got == wanted) return {toJson(r, text), std::nullopt};
-  if (wanted == ScalarKind::Float && r.kind == ScalarKind::Int) {
-    return {Json(static_cast<double>(r.integer)), std::nullopt};
-  }
-  return {Json(), fmt::format("cannot decode {} `{}` as a {}", shortTagOfKind(r.kind), text, shortTagOfKind(wanted))};
+  if (got == wanted) return toJson(r, text);
+  if (wanted == ScalarKind::Float && r.kind == ScalarKind::Int) return Json(static_cast<double>(r.integer));
+  return Error(fmt::format("cannot decode {} `{}` as a {}", shortTagOfKind(r.kind), text, shortTagOfKind(wanted)));
 }
 
 }  // namespace zuziradi::codec

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "zuziradi/error.hpp"
 #include "zuziradi/values.hpp"
 
 namespace zuziradi::codec {
@@ -31,11 +32,7 @@ bool PlainScalarIsText(std::string_view text);
 // A scalar event's value: `tag` is the full tag ("" when none); `plainImplicit`
 // tells a plain untagged scalar from a quoted one. Fails with yaml.v2's text,
 // e.g. "cannot decode !!str `abc` as a !!int".
-struct ScalarOutcome {
-  Json value;
-  std::optional<std::string> error;
-};
-ScalarOutcome DecodeScalar(std::string_view text, std::string_view tag, bool plainImplicit);
+Result<Json> DecodeScalar(std::string_view text, std::string_view tag, bool plainImplicit);
 
 // Whether a text must be quoted so that it reads back as the same text
 // (it would resolve to another kind, or looks like a base-60 float).

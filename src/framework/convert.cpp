@@ -9,8 +9,7 @@ Result<ServicePackage> ConvertToServicePack(std::string_view filePath) {
   if (handler == nullptr) return Error("unknown service type " + *type);
   auto pack = handler->ConvertToServicePack(std::string(filePath));
   if (!pack.ok()) return pack.error();
-  // Validation works on its own copy; the handler's package is returned as is.
-  ZZ_TRY(ValidateServicePackage(pack->DeepCopy()));
+  ZZ_TRY(ValidateServicePackage(*pack));
   return pack;
 }
 

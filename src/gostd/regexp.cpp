@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "gostd/regexp_syntax.hpp"
+#include "gostd/strconv.hpp"
 #include "gostd/unicode.hpp"
 #include "gostd/utf8.hpp"
 
@@ -122,6 +123,8 @@ class Searcher {
   bool Find(std::size_t pos, int groups, Loc& loc) {
     const std::string_view view = text_.view();
     const Piece piece(view.data(), view.size());
+    // RE2 numbers the groups as Go does; never ask it for more than it has.
+    groups = std::min(groups, 1 + impl_.re->NumberOfCapturingGroups());
     pieces_.assign(static_cast<std::size_t>(groups), Piece());
     for (;;) {
       if (!impl_.re->Match(piece, pos, view.size(), RE2::UNANCHORED, pieces_.data(), groups)) return false;
@@ -306,7 +309,10 @@ Result<Regexp> Regexp::Compile(std::string_view expr) {
 
 Regexp Regexp::MustCompile(std::string_view expr) {
   auto re = Compile(expr);
-  if (!re.ok()) throw std::invalid_argument("regexp: Compile(`" + std::string(expr) + "`): " + re.error().message());
+  if (!re.ok()) {
+    const std::string quoted = strconv::CanBackquote(expr) ? "`" + std::string(expr) + "`" : strconv::Quote(expr);
+    throw std::invalid_argument("regexp: Compile(" + quoted + "): " + re.error().message());
+  }
   return std::move(re).value();
 }
 

@@ -4,11 +4,8 @@
 //
 // Texts are searched as Go reads them: UTF-8 in which each byte that does
 // not start a valid sequence reads as U+FFFD. Offsets are byte offsets into
-// the text as given.
-//
-// Known difference: RE2's Unicode tables are newer than Go 1.19's (Unicode
-// 13.0), so \p classes and case folding also take in the characters that
-// later versions assigned. The names \p accepts are Go's.
+// the text as given. Unicode classes and case folding are Go 1.19's
+// (Unicode 13.0), not RE2's.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +31,8 @@ class Regexp {
   // Go's regexp.Compile, with its error texts ("error parsing regexp:
   // missing closing ): `(abc`").
   static Result<Regexp> Compile(std::string_view expr);
-  // For patterns written into the program; throws std::invalid_argument.
+  // For patterns written into the program; throws std::invalid_argument
+  // with the text of Go's panic.
   static Regexp MustCompile(std::string_view expr);
 
   // The pattern as given.

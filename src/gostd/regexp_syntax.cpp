@@ -9,11 +9,11 @@
 #include "gostd/regexp_syntax.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 #include "gostd/regexp_tables.hpp"
@@ -162,52 +162,47 @@ Rune MinFoldRune(Rune r) {
 
 // Perl and POSIX classes: ASCII ranges and whether the name negates them.
 struct Group {
-  std::string_view name;
+  std::string name;
   bool negated;
   Runes ranges;
 };
 
+// Each class under its name and its negated name.
+std::vector<Group> Groups(const std::vector<std::tuple<std::string, std::string, Runes>>& base) {
+  std::vector<Group> out;
+  for (const auto& [name, negatedName, ranges] : base) {
+    out.push_back({name, false, ranges});
+    out.push_back({negatedName, true, ranges});
+  }
+  return out;
+}
+
 const std::vector<Group>& PerlGroups() {
-  static const std::vector<Group> groups = {
-      {"\\d", false, {'0', '9'}},
-      {"\\D", true, {'0', '9'}},
-      {"\\s", false, {'\t', '\n', '\f', '\r', ' ', ' '}},
-      {"\\S", true, {'\t', '\n', '\f', '\r', ' ', ' '}},
-      {"\\w", false, {'0', '9', 'A', 'Z', '_', '_', 'a', 'z'}},
-      {"\\W", true, {'0', '9', 'A', 'Z', '_', '_', 'a', 'z'}},
-  };
+  static const std::vector<Group> groups = Groups({
+      {"\\d", "\\D", {'0', '9'}},
+      {"\\s", "\\S", {'\t', '\n', '\f', '\r', ' ', ' '}},
+      {"\\w", "\\W", {'0', '9', 'A', 'Z', '_', '_', 'a', 'z'}},
+  });
   return groups;
 }
 
 const std::vector<Group>& PosixGroups() {
-  static const std::vector<Group> groups = [] {
-    const std::vector<std::pair<std::string_view, Runes>> base = {
-        {"alnum", {'0', '9', 'A', 'Z', 'a', 'z'}},
-        {"alpha", {'A', 'Z', 'a', 'z'}},
-        {"ascii", {0, 0x7F}},
-        {"blank", {'\t', '\t', ' ', ' '}},
-        {"cntrl", {0, 0x1F, 0x7F, 0x7F}},
-        {"digit", {'0', '9'}},
-        {"graph", {'!', '~'}},
-        {"lower", {'a', 'z'}},
-        {"print", {' ', '~'}},
-        {"punct", {'!', '/', ':', '@', '[', '`', '{', '~'}},
-        {"space", {'\t', '\r', ' ', ' '}},
-        {"upper", {'A', 'Z'}},
-        {"word", {'0', '9', 'A', 'Z', '_', '_', 'a', 'z'}},
-        {"xdigit", {'0', '9', 'A', 'F', 'a', 'f'}},
-    };
-    // The names are kept alive by the static strings below.
-    static std::deque<std::string> names;
-    std::vector<Group> out;
-    for (const auto& [name, ranges] : base) {
-      names.push_back("[:" + std::string(name) + ":]");
-      out.push_back({names.back(), false, ranges});
-      names.push_back("[:^" + std::string(name) + ":]");
-      out.push_back({names.back(), true, ranges});
-    }
-    return out;
-  }();
+  static const std::vector<Group> groups = Groups({
+      {"[:alnum:]", "[:^alnum:]", {'0', '9', 'A', 'Z', 'a', 'z'}},
+      {"[:alpha:]", "[:^alpha:]", {'A', 'Z', 'a', 'z'}},
+      {"[:ascii:]", "[:^ascii:]", {0, 0x7F}},
+      {"[:blank:]", "[:^blank:]", {'\t', '\t', ' ', ' '}},
+      {"[:cntrl:]", "[:^cntrl:]", {0, 0x1F, 0x7F, 0x7F}},
+      {"[:digit:]", "[:^digit:]", {'0', '9'}},
+      {"[:graph:]", "[:^graph:]", {'!', '~'}},
+      {"[:lower:]", "[:^lower:]", {'a', 'z'}},
+      {"[:print:]", "[:^print:]", {' ', '~'}},
+      {"[:punct:]", "[:^punct:]", {'!', '/', ':', '@', '[', '`', '{', '~'}},
+      {"[:space:]", "[:^space:]", {'\t', '\r', ' ', ' '}},
+      {"[:upper:]", "[:^upper:]", {'A', 'Z'}},
+      {"[:word:]", "[:^word:]", {'0', '9', 'A', 'Z', '_', '_', 'a', 'z'}},
+      {"[:xdigit:]", "[:^xdigit:]", {'0', '9', 'A', 'F', 'a', 'f'}},
+  });
   return groups;
 }
 
@@ -259,7 +254,7 @@ const Runes* UnicodeTable(std::string_view name, bool fold) {
 }
 
 // ---------------------------------------------------------------------------
-// Scanning helpers.
+// Scanning.
 
 bool IsAlnum(Rune c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 

@@ -6,7 +6,7 @@
 
 namespace zuziradi {
 
-Status ValidatePackageMeta(PackageMeta meta) {
+Status ValidatePackageMeta(const PackageMeta& meta) {
   if (meta.Name.size() > kMaxPackageNameLength) {
     return Error(fmt::format("package name too long({}), allowed max length: {}", meta.Name.size(),
                              kMaxPackageNameLength));
@@ -18,7 +18,7 @@ Status ValidatePackageMeta(PackageMeta meta) {
   return Error("unknown service type " + type);
 }
 
-Status ValidateResource(Resource r) {
+Status ValidateResource(const Resource& r) {
   if (r.Meta.Kind.empty() || r.Meta.APIVersion.empty()) {
     return Error("invalid resource, resource api version or kind not specified");
   }
@@ -29,9 +29,9 @@ Status ValidateResource(Resource r) {
   return Error("unknown resource role " + role);
 }
 
-Status ValidateServicePackage(ServicePackage pack) {
-  ZZ_TRY(ValidatePackageMeta(std::move(pack.Meta)));
-  for (auto& resource : pack.Resources) ZZ_TRY(ValidateResource(std::move(resource)));
+Status ValidateServicePackage(const ServicePackage& pack) {
+  ZZ_TRY(ValidatePackageMeta(pack.Meta));
+  for (const auto& resource : pack.Resources) ZZ_TRY(ValidateResource(resource));
   return Ok();
 }
 

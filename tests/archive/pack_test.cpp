@@ -22,7 +22,7 @@ TEST(RecognizeCompressType, BySuffixWithExactCase) {
       {"chart.tar", ""},               {"", ""},                           {".tgz", "tgz/tar.gz"},
       {"a.zip.tgz", "tgz/tar.gz"},     {"a.tgz.zip", "zip"},
   };
-  for (const Case& c : cases) EXPECT_EQ(RecognizeCompressType(c.name), c.type) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(CompressionTypeText(RecognizeCompressType(c.name)), c.type) << c.name;
 }
 
 // A package tree with nested folders, an empty file, an empty folder and
@@ -270,7 +270,7 @@ TEST(WrapArchivePackage, LinkedFilesArePackedAsTheirContent) {
   fs::create_symlink(dir.path() / "outside.txt", dir.path() / "pkg" / "link.txt");
   for (const char* name : {"out.tgz", "out.zip"}) {
     std::string archive = dir / name;
-    Status s = RecognizeCompressType(name) == "zip" ? WrapZipArchivePackage(dir / "pkg", archive)
+    Status s = RecognizeCompressType(name) == CompressionType::Zip ? WrapZipArchivePackage(dir / "pkg", archive)
                                                      : WrapTgzArchivePackage(dir / "pkg", archive);
     ASSERT_TRUE(s.ok()) << s.error().message();
     bool found = false;

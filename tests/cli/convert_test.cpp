@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "cli/convert.hpp"
+#include "support/support.hpp"
 #include "zuziradi/archive.hpp"
 #include "zuziradi/framework.hpp"
 
@@ -128,9 +129,7 @@ class ConvertRoadTest : public TempSuffixTest {
  protected:
   void SetUp() override {
     TempSuffixTest::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "zuziradi-convert-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = temp_.path();
     steps_.readPackage = [this](const std::string& folder) -> Result<ServicePackage> {
       read_.push_back(folder);
       if (readError_) return Error(*readError_);
@@ -147,7 +146,6 @@ class ConvertRoadTest : public TempSuffixTest {
     };
   }
   void TearDown() override {
-    fs::remove_all(root_);
     TempSuffixTest::TearDown();
   }
 
@@ -156,7 +154,7 @@ class ConvertRoadTest : public TempSuffixTest {
     WriteText(root_ / "src/mysql/Chart.yaml", "name: mysql\n");
     WriteText(root_ / "src/mysql/templates/svc.yaml", "kind: Service\n");
     const fs::path archive = root_ / name;
-    ASSERT_TRUE((RecognizeCompressType(name) == kZipType ? WrapZipArchivePackage((root_ / "src/mysql").string(), archive.string())
+    ASSERT_TRUE((RecognizeCompressType(name) == CompressionType::Zip ? WrapZipArchivePackage((root_ / "src/mysql").string(), archive.string())
                                                          : WrapTgzArchivePackage((root_ / "src/mysql").string(), archive.string()))
                     .ok());
     fs::remove_all(root_ / "src");
@@ -168,6 +166,7 @@ class ConvertRoadTest : public TempSuffixTest {
 
   std::string P(const std::string& relative) const { return (root_ / relative).string(); }
 
+  zztest::TempDir temp_;
   fs::path root_;
   ConvertSteps steps_;
   std::ostringstream out_;

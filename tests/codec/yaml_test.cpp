@@ -57,6 +57,18 @@ TEST(ParseYaml, DeepNestingUpToTheLimit) {
   EXPECT_EQ(*yaml, block.substr(0, block.size() - 1) + " null\n");
 }
 
+// A key that is a container has no JSON form; the error prints it as Go's
+// %#v does, however deeply it nests.
+TEST(ParseYaml, ContainerKeysFailWithTheirGoSyntax) {
+  EXPECT_EQ(yamlToJson("{[1, x]: 1}"), "error: yaml: invalid map key: []interface {}{1, \"x\"}");
+  EXPECT_EQ(yamlToJson("? {b: 1, a: [z]}\n: 1\n"),
+            "error: yaml: invalid map key: map[interface {}]interface {}{\"a\":[]interface {}{\"z\"}, \"b\":1}");
+  const int depth = kMaxNestingDepth - 1;
+  std::string key = std::string(depth, '[') + std::string(depth, ']');
+  std::string message = yamlToJson("? " + key + "\n: 1\n");
+  EXPECT_TRUE(message.starts_with("error: yaml: invalid map key: []interface {}{[]interface {}{")) << message.substr(0, 80);
+}
+
 TEST(ParseYaml, TooDeepNestingFails) {
   std::string flow = std::string(kMaxNestingDepth + 1, '[') + std::string(kMaxNestingDepth + 1, ']');
   EXPECT_EQ(yamlToJson(flow), "error: yaml: exceeded max depth of 10000");

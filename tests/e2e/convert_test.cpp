@@ -7,6 +7,8 @@
 
 #include "e2e/archives.hpp"
 #include "e2e/program.hpp"
+#include "zuziradi/framework.hpp"
+#include "zuziradi/handlers.hpp"
 
 namespace zuziradi::e2e {
 namespace {
@@ -15,20 +17,21 @@ namespace fs = std::filesystem;
 
 const std::string kConverted = "Successfully converted original package to Talvo package!\n";
 
-// A folder holding a copy of the example chart as hello-web/. The tests
-// skip themselves while the program has no Helm handler registered.
+// Whether this build ships a Helm handler: the program registers the same
+// handlers as RegisterDefaultHandlers does here. Once it does, these tests
+// run and must pass.
+bool HelmHandlerShipped() {
+  RegisterDefaultHandlers();
+  return FindHandler("helm") != nullptr;
+}
+
+// A folder holding a copy of the example chart as hello-web/.
 class ConvertTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!HelmHandlerShipped()) GTEST_SKIP() << "this build ships no Helm handler";
     fs::copy(fs::path(ZUZIRADI_SOURCE_DIR) / "examples/helm/hello-web", cwd_.path() / "hello-web",
              fs::copy_options::recursive);
-    TempFolder probe;
-    fs::create_directories(probe.path() / "chart");
-    WriteFile(probe.path() / "chart/Chart.yaml", "apiVersion: v2\nname: probe\nversion: 0.1.0\n");
-    const Outcome outcome = RunProgram({"convert", "-i", "chart", "-o", "out"}, probe.path());
-    if (outcome.out == "error converting source package to ServicePackage struct: unknown service type helm\n") {
-      GTEST_SKIP() << "no Helm handler is registered yet";
-    }
   }
   const fs::path& cwd() const { return cwd_.path(); }
 

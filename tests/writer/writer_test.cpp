@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "codec/yaml.hpp"
+#include "support/support.hpp"
 #include "writer/writer.hpp"
 #include "zuziradi/archive.hpp"
 
@@ -16,19 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zz-writer-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  std::string str(std::string_view sub = "") const { return sub.empty() ? path_.string() : (path_ / sub).string(); }
-
- private:
-  fs::path path_;
-};
+using zztest::TempDir;
 
 // Runs each test inside a fresh working directory, where the writer puts its
 // temporary archive, and a fresh output folder.
@@ -41,22 +30,15 @@ class WriterTest : public testing::Test {
   }
   void TearDown() override { fs::current_path(previous_); }
 
-  std::string out() const { return out_.str("pkg"); }
+  std::string out() const { return out_ / "pkg"; }
 
   TempDir cwd_;
   TempDir out_;
   fs::path previous_;
 };
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& p, std::string_view text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+std::string readFile(const fs::path& p) { return zztest::ReadFile(p); }
+void writeFile(const fs::path& p, std::string_view text) { zztest::WriteFile(p, text); }
 
 // Relative paths of everything under root, folders with a trailing "/".
 std::vector<std::string> tree(const fs::path& root) {
@@ -439,7 +421,7 @@ Bytes rawArchive(const TempDir& scratch, const std::string& top, bool tgz) {
   fs::path folder = scratch.path() / "src" / top;
   writeFile(folder / "Chart.yaml", "name: demo\n");
   writeFile(folder / "templates" / "a.yaml", "kind: A\n");
-  std::string archive = scratch.str(tgz ? "raw.tgz" : "raw.zip");
+  std::string archive = (scratch / tgz ? "raw.tgz" : "raw.zip");
   Status packed = tgz ? WrapTgzArchivePackage(folder.string(), archive) : WrapZipArchivePackage(folder.string(), archive);
   EXPECT_TRUE(packed.ok()) << packed.error().message();
   return Bytes(readFile(archive));
@@ -456,7 +438,7 @@ TEST_F(WriterTest, RawArchiveBecomesTheRawFolder) {
     ServicePackage pack;
     pack.Meta.Type = c.type;
     pack.Raw = rawArchive(scratch, c.top, c.tgz);
-    std::string dir = scratch.str("out");
+    std::string dir = (scratch / "out");
     ASSERT_TRUE(ConvertServicePackToTalvoPackage(pack, dir).ok()) << c.top << " " << c.type;
     EXPECT_EQ(tree(dir), (std::vector<std::string>{"lifecycle.yaml", "metadata.yaml", "raw/", "raw/Chart.yaml",
                                                    "raw/templates/", "raw/templates/a.yaml"}))
