@@ -63,7 +63,9 @@ std::string Describe(const std::vector<std::string>& args) {
 }
 
 TEST(CommandLine, MatchesRecordedOutputs) {
-  for (const testing::CommandLineCase& c : testing::CommandLineCases()) {
+  const std::vector<testing::CommandLineCase> cases = testing::ReadCommandLineCases();
+  ASSERT_FALSE(cases.empty());
+  for (const testing::CommandLineCase& c : cases) {
     const CommandSpec root = RootWithStubActions();
     std::ostringstream out, err;
     const int status = RunLikeMain(root, c.args, out, err);

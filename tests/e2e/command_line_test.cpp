@@ -48,7 +48,7 @@ const std::set<std::vector<std::string>> kProgramCases = {
 TEST(CommandLine, PrintsWhatTheParserReports) {
   TempFolder cwd;
   int run = 0;
-  for (const cli::testing::CommandLineCase& c : cli::testing::CommandLineCases()) {
+  for (const cli::testing::CommandLineCase& c : cli::testing::ReadCommandLineCases()) {
     if (!kProgramCases.contains(c.args)) continue;
     ++run;
     const Outcome outcome = RunProgram(c.args, cwd.path());

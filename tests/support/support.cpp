@@ -104,6 +104,8 @@ std::string unescapeField(std::string_view field, const fs::path& path, int line
 
 }  // namespace
 
+std::string Unescape(std::string_view text) { return unescapeField(text, "text", 0); }
+
 std::vector<Row> ReadTable(const fs::path& path) {
   std::istringstream in(ReadFile(path));
   std::vector<Row> rows;

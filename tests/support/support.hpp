@@ -56,6 +56,10 @@ struct Row {
 // that any byte sequence fits on one line.
 std::vector<Row> ReadTable(const fs::path& path);
 
+// text with the escapes of case tables (\t \n \r \\ \xHH) decoded;
+// throws on a malformed escape.
+std::string Unescape(std::string_view text);
+
 // One section of a txtar-like file.
 struct Section {
   std::string name;
