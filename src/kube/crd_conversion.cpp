@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "gostd/strconv.hpp"
 #include "kube/semantic_equal.hpp"
 
 namespace zuziradi::kube {
@@ -240,10 +241,14 @@ class Converter {
   }
 
  private:
+  // Kubernetes' reader parses the number with strconv.ParseFloat, which
+  // fails with ErrRange; the number's text is gone, Go's text of the
+  // infinity stands in for it.
   void fail(double d) {
     if (error_) return;
-    error_.emplace(std::string("strconv.ParseFloat: parsing \"") + (d > 0 ? "+Inf" : "-Inf") +
-                   "\": value out of range");
+    const std::string text = gostd::strconv::FormatFloat(d, 'g', -1, 64);
+    error_.emplace(Wrap("strconv.ParseFloat: parsing " + gostd::strconv::Quote(text),
+                        Error(std::string(gostd::strconv::ErrRange))));
   }
 
   std::optional<Error> error_;

@@ -2,20 +2,16 @@
 
 #include <string>
 
+#include "gostd/strings.hpp"
+
 namespace zuziradi::kube {
 namespace {
 
 constexpr std::int32_t kDefaultServicePort = 443;
 
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 template <class Names>
 void defaultNames(Names& names) {
-  if (names.Singular.empty()) names.Singular = lowerAscii(names.Kind);
+  if (names.Singular.empty()) names.Singular = gostd::strings::ToLower(names.Kind);
   if (names.ListKind.empty() && !names.Kind.empty()) names.ListKind = names.Kind + "List";
 }
 

@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-#include <fmt/format.h>
-
 #include "codec/fields.hpp"
 #include "codec/yaml.hpp"
 #include "kube/crd_conversion.hpp"
@@ -30,7 +28,7 @@ struct zuziradi::codec::Record<zuziradi::kube::DocumentType> {
 namespace zuziradi::kube {
 namespace {
 
-Error inputError(const Error& cause) { return Error(fmt::format("invalid CRD input: {}", cause.message())); }
+Error inputError(const Error& cause) { return Wrap("invalid CRD input", cause); }
 
 // The v1beta1 records share the v1 schema record; Go names its types in
 // the v1beta1 package, so type names in decoding errors are renamed.
@@ -58,7 +56,7 @@ template <class T>
 Result<T> decodeDocument(const Json& dom, bool fromYaml) {
   if (!fromYaml) return codec::FromJsonValue<T>(dom);
   auto value = codec::FromYamlValue<T>(dom);
-  if (!value.ok()) return Error("error unmarshaling JSON: " + value.error().message());
+  if (!value.ok()) return Wrap("error unmarshaling JSON", value.error());
   return value;
 }
 
@@ -66,9 +64,8 @@ template <class CRD>
 Result<CRD> decodeCRD(const Json& dom, bool fromYaml, bool renameSchemaTypes) {
   auto crd = decodeDocument<CRD>(dom, fromYaml);
   if (!crd.ok()) {
-    std::string message = crd.error().message();
-    if (renameSchemaTypes) message = v1beta1TypeNames(std::move(message));
-    return Error(fmt::format("invalid CRD input: {}", message));
+    if (!renameSchemaTypes) return inputError(crd.error());
+    return inputError(Error(v1beta1TypeNames(crd.error().message()), crd.error()));
   }
   if (fromYaml) NormalizeSchemaValues(*crd);
   return crd;
@@ -80,13 +77,15 @@ Result<Json> parseDocument(std::string_view raw) {
   return dom;
 }
 
+Error conversionError(std::string_view version, const Error& cause) {
+  return Wrap("error convert " + std::string(version) + " format crd into k8s internal format", cause);
+}
+
 template <class CRD>
 Status defaultAndValidate(CRD& crd, std::string_view version) {
   SetDefaults(crd);
   auto internal = ConvertToInternal(crd);
-  if (!internal.ok())
-    return Error(fmt::format("error convert {} format crd into k8s internal format: {}", version,
-                             internal.error().message()));
+  if (!internal.ok()) return conversionError(version, internal.error());
   return ValidateInternalCRD(*internal, version);
 }
 
@@ -111,9 +110,7 @@ Result<InternalCRD> v1Record(const v1::CustomResourceDefinition& crd, bool withS
   return out;
 }
 
-Error flattenError(const Error& cause) {
-  return Error(fmt::format("error converting input crd to internal format: {}", cause.message()));
-}
+Error flattenError(const Error& cause) { return Wrap("error converting input crd to internal format", cause); }
 
 // The DOM is dropped as soon as the document is decoded. The record takes
 // the first version's schema over from the document once the checks are
@@ -148,8 +145,7 @@ Result<InternalCRD> extractV1beta1(Json dom, bool fromYaml) {
   auto internal = ConvertToInternal(*crd);
   if (!internal.ok()) {
     if (auto own = FlattenV1beta1CRD(*crd); !own.ok()) return own.error();
-    return Error(fmt::format("error convert v1beta1 format crd into k8s internal format: {}",
-                             internal.error().message()));
+    return conversionError("v1beta1", internal.error());
   }
 
   const auto& spec = internal->Spec;
@@ -192,7 +188,7 @@ Status DefaultAndValidate(v1beta1::CustomResourceDefinition& crd) { return defau
 Status ValidateInternalCRD(const internal::CustomResourceDefinition& crd, std::string_view requestVersion) {
   auto problems = ValidateCustomResourceDefinition(crd, requestVersion);
   if (problems.empty()) return Ok();
-  return Error(fmt::format("invalid CustomResourceDefinition: {}", AggregateText(problems)));
+  return Error("invalid CustomResourceDefinition: " + AggregateText(problems));
 }
 
 Result<InternalCRD> FlattenV1CRD(const v1::CustomResourceDefinition& crd) {
@@ -252,7 +248,7 @@ Result<InternalCRD> IntakeCRD(std::string_view text) {
   if (!type.ok()) return kube::inputError(type.error());
   if (type->APIVersion == kube::kCRDAPIVersionV1) return kube::extractV1(std::move(*dom), fromYaml);
   if (type->APIVersion == kube::kCRDAPIVersionV1beta1) return kube::extractV1beta1(std::move(*dom), fromYaml);
-  return Error(fmt::format("unknown CRD version {}", type->APIVersion));
+  return Error("unknown CRD version " + type->APIVersion);
 }
 
 }  // namespace zuziradi

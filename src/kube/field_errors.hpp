@@ -1,6 +1,6 @@
 // Field errors as Kubernetes' validation reports them (apimachinery's
-// field.Error), Go's value formatting that their texts use, and the
-// aggregate text of a list of errors.
+// field.Error) and the aggregate text of a list of errors. The values the
+// texts print are formatted with gostd (strconv.Quote, fmt's %v and %#v).
 #pragma once
 
 #include <cstdint>
@@ -73,7 +73,7 @@ using FieldErrors = std::vector<FieldError>;
 FieldError RequiredError(const FieldPath& path, std::string detail);
 FieldError ForbiddenError(const FieldPath& path, std::string detail);
 FieldError TooLongError(const FieldPath& path, std::int64_t maxBytes);
-// renderedValue: see the Go* formatting helpers below.
+// renderedValue: the bad value as the error body prints it (see FieldError).
 FieldError InvalidError(const FieldPath& path, std::string renderedValue, std::string detail);
 FieldError NotSupportedError(const FieldPath& path, std::string renderedValue,
                              const std::vector<std::string_view>& supported);
@@ -81,17 +81,5 @@ FieldError NotSupportedError(const FieldPath& path, std::string renderedValue,
 // The aggregate text of a list of errors: one distinct text alone, several
 // distinct texts in order, joined with ", " inside "[...]". Empty for none.
 std::string AggregateText(const FieldErrors& errors);
-
-// Go formatting.
-// strconv.Quote.
-std::string GoQuote(std::string_view s);
-// %v of a float64: shortest round-trip digits, exponent form ("1e+06",
-// "1e-05") below 1e-4 and from 1e6 on.
-std::string GoFloat(double v);
-// unicode.IsPrint for one code point.
-bool GoIsPrint(char32_t r);
-// Decodes one UTF-8 rune at s[i]; returns the rune (0xFFFD on an invalid
-// byte) and sets width (1 for an invalid byte).
-char32_t DecodeRune(std::string_view s, std::size_t i, std::size_t& width);
 
 }  // namespace zuziradi::kube

@@ -10,8 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gostd/fmt.hpp"
+#include "gostd/utf8.hpp"
 #include "kube/validation_internal.hpp"
-#include "kube/validation_regex.hpp"
 
 namespace zuziradi::kube::validation {
 namespace {
@@ -149,17 +150,18 @@ ZZ_NOINLINE void CheckEmbeddedObject(const Json& x, const FieldPath& p, FieldErr
   if (auto it = x.find("apiVersion"); it != x.end() && it->is_string()) {
     const auto& av = it->get_ref<const std::string&>();
     if (av.empty()) {
-      out.push_back(InvalidError(p.Child("apiVersion"), GoQuote(av), "must not be empty"));
+      out.push_back(InvalidError(p.Child("apiVersion"), strconv::Quote(av), "must not be empty"));
     } else if (av != "/" && std::count(av.begin(), av.end(), '/') > 1) {
-      out.push_back(InvalidError(p.Child("apiVersion"), GoQuote(av), "unexpected GroupVersion string: " + av));
+      out.push_back(InvalidError(p.Child("apiVersion"), strconv::Quote(av), "unexpected GroupVersion string: " + av));
     }
   }
   if (auto it = x.find("kind"); it != x.end() && it->is_string()) {
     const auto& kind = it->get_ref<const std::string&>();
     if (kind.empty()) {
-      out.push_back(InvalidError(p.Child("kind"), GoQuote(kind), "must not be empty"));
-    } else if (auto errs = IsDNS1035Label(AsciiLower(kind)); !errs.empty()) {
-      out.push_back(InvalidError(p.Child("kind"), GoQuote(kind), "may have mixed case, but should otherwise match: " + Join(errs, ",")));
+      out.push_back(InvalidError(p.Child("kind"), strconv::Quote(kind), "must not be empty"));
+    } else if (auto errs = IsDNS1035Label(strings::ToLower(kind)); !errs.empty()) {
+      out.push_back(InvalidError(p.Child("kind"), strconv::Quote(kind),
+                                 "may have mixed case, but should otherwise match: " + strings::Join(errs, ",")));
     }
   }
 }
@@ -228,18 +230,11 @@ std::string FormatOf(const Json& v) {
 }
 
 ValueError InvalidType(const std::string& name, const std::string& expected, const std::string& actual) {
-  return {ErrorType::Invalid, name, GoQuote(actual), name + " in body must be of type " + expected + ": " + GoQuote(actual), {}};
-}
-
-std::size_t RuneCount(const std::string& s) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t w;
-    DecodeRune(s, i, w);
-    i += w;
-    ++n;
-  }
-  return n;
+  return {ErrorType::Invalid,
+          name,
+          strconv::Quote(actual),
+          name + " in body must be of type " + expected + ": " + strconv::Quote(actual),
+          {}};
 }
 
 // reflect-based enum membership of the OpenAPI validator: the value is
@@ -256,15 +251,11 @@ bool EnumMatches(const Json& data, const Json& e) {
     return JsonAsDouble(data) == JsonAsDouble(e);
   }
   if (e.is_string() && IsJsonInteger(data)) {
-    // Go converts an integer to the string of that code point.
-    std::int64_t cp = data.get<std::int64_t>();
-    char32_t r = (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? 0xFFFD : static_cast<char32_t>(cp);
-    std::string s;
-    if (r < 0x80) s += static_cast<char>(r);
-    else if (r < 0x800) { s += static_cast<char>(0xC0 | (r >> 6)); s += static_cast<char>(0x80 | (r & 0x3F)); }
-    else if (r < 0x10000) { s += static_cast<char>(0xE0 | (r >> 12)); s += static_cast<char>(0x80 | ((r >> 6) & 0x3F)); s += static_cast<char>(0x80 | (r & 0x3F)); }
-    else { s += static_cast<char>(0xF0 | (r >> 18)); s += static_cast<char>(0x80 | ((r >> 12) & 0x3F)); s += static_cast<char>(0x80 | ((r >> 6) & 0x3F)); s += static_cast<char>(0x80 | (r & 0x3F)); }
-    return s == e.get_ref<const std::string&>();
+    // Go converts an integer to the string of that code point; one that is
+    // no valid rune becomes U+FFFD.
+    const std::int64_t cp = data.get<std::int64_t>();
+    const char32_t r = cp < 0 || cp > gostd::utf8::MaxRune ? gostd::utf8::RuneError : static_cast<char32_t>(cp);
+    return gostd::utf8::EncodeRune(r) == e.get_ref<const std::string&>();
   }
   if (data.type() != e.type() && !(data.is_number() && e.is_number())) return false;
   return JsonDeepEqual(data, e);
@@ -292,28 +283,53 @@ ZZ_NOINLINE void ValidateType(const Json& data, const in::JSONSchemaProps& s, co
 }
 
 ZZ_NOINLINE void ValidateString(const std::string& v, const in::JSONSchemaProps& s, const std::string& name, std::vector<ValueError>& errs) {
-  const std::size_t n = (s.MaxLength || s.MinLength) ? RuneCount(v) : 0;
+  const std::size_t n = (s.MaxLength || s.MinLength) ? gostd::utf8::RuneCountInString(v) : 0;
   if (s.MaxLength && static_cast<std::int64_t>(n) > *s.MaxLength)
-    errs.push_back({ErrorType::Invalid, name, GoQuote(v), name + " in body should be at most " + std::to_string(*s.MaxLength) + " chars long", {}});
+    errs.push_back({ErrorType::Invalid,
+                    name,
+                    strconv::Quote(v),
+                    name + " in body should be at most " + std::to_string(*s.MaxLength) + " chars long",
+                    {}});
   if (s.MinLength && static_cast<std::int64_t>(n) < *s.MinLength)
-    errs.push_back({ErrorType::Invalid, name, GoQuote(v), name + " in body should be at least " + std::to_string(*s.MinLength) + " chars long", {}});
-  if (!s.Pattern.empty() && !GoRegexpMatch(s.Pattern, v))
-    errs.push_back({ErrorType::Invalid, name, GoQuote(v), name + " in body should match '" + s.Pattern + "'", {}});
+    errs.push_back({ErrorType::Invalid,
+                    name,
+                    strconv::Quote(v),
+                    name + " in body should be at least " + std::to_string(*s.MinLength) + " chars long",
+                    {}});
+  if (!s.Pattern.empty()) {
+    // A pattern that does not compile fails every value, with the reason.
+    auto re = CompilePattern(s.Pattern);
+    if (!re.ok())
+      errs.push_back(
+          {ErrorType::Invalid,
+           name,
+           strconv::Quote(v),
+           name + " in body should match '" + s.Pattern + ", but pattern is invalid: " + re.error().message() + "'",
+           {}});
+    else if (!re->MatchString(v))
+      errs.push_back(
+          {ErrorType::Invalid, name, strconv::Quote(v), name + " in body should match '" + s.Pattern + "'", {}});
+  }
 }
 
 // String formats of the validator's registry that are checked here; other
 // formats (date-time, duration, hostname, ...) pass unchecked.
 ZZ_NOINLINE void ValidateFormat(const std::string& v, const in::JSONSchemaProps& s, const std::string& name,
                                 std::vector<ValueError>& errs) {
-  static const std::pair<std::string_view, std::string_view> kFormats[] = {
-      {"uuid", "(?i)^[0-9a-f]{8}-?[0-9a-f]{4}-?[0-9a-f]{4}-?[0-9a-f]{4}-?[0-9a-f]{12}$"},
-      {"uuid3", "(?i)^[0-9a-f]{8}-?[0-9a-f]{4}-?3[0-9a-f]{3}-?[0-9a-f]{4}-?[0-9a-f]{12}$"},
-      {"uuid4", "(?i)^[0-9a-f]{8}-?[0-9a-f]{4}-?4[0-9a-f]{3}-?[89ab][0-9a-f]{3}-?[0-9a-f]{12}$"},
-      {"uuid5", "(?i)^[0-9a-f]{8}-?[0-9a-f]{4}-?5[0-9a-f]{3}-?[89ab][0-9a-f]{3}-?[0-9a-f]{12}$"},
+  using gostd::regexp::Regexp;
+  static const std::pair<std::string_view, Regexp> kFormats[] = {
+      {"uuid", Regexp::MustCompile("(?i)^[0-9a-f]{8}-?[0-9a-f]{4}-?[0-9a-f]{4}-?[0-9a-f]{4}-?[0-9a-f]{12}$")},
+      {"uuid3", Regexp::MustCompile("(?i)^[0-9a-f]{8}-?[0-9a-f]{4}-?3[0-9a-f]{3}-?[0-9a-f]{4}-?[0-9a-f]{12}$")},
+      {"uuid4", Regexp::MustCompile("(?i)^[0-9a-f]{8}-?[0-9a-f]{4}-?4[0-9a-f]{3}-?[89ab][0-9a-f]{3}-?[0-9a-f]{12}$")},
+      {"uuid5", Regexp::MustCompile("(?i)^[0-9a-f]{8}-?[0-9a-f]{4}-?5[0-9a-f]{3}-?[89ab][0-9a-f]{3}-?[0-9a-f]{12}$")},
   };
-  for (const auto& [format, pattern] : kFormats) {
-    if (s.Format == format && !GoRegexpMatch(pattern, v))
-      errs.push_back({ErrorType::Invalid, name, GoQuote(v), name + " in body must be of type " + s.Format + ": " + GoQuote(v), {}});
+  for (const auto& [format, re] : kFormats) {
+    if (s.Format == format && !re.MatchString(v))
+      errs.push_back({ErrorType::Invalid,
+                      name,
+                      strconv::Quote(v),
+                      name + " in body must be of type " + s.Format + ": " + strconv::Quote(v),
+                      {}});
   }
 }
 
@@ -330,19 +346,35 @@ ZZ_NOINLINE void ValidateNumber(const Json& data, const in::JSONSchemaProps& s, 
       double mult = f < 1 ? 1 / f * d : d / f;
       ok = IsFloat64AJSONInteger(mult);
     }
-    if (!ok) errs.push_back({ErrorType::Invalid, name, value, name + " in body should be a multiple of " + GoFloat(f), {}});
+    if (!ok)
+      errs.push_back({ErrorType::Invalid,
+                      name,
+                      value,
+                      name + " in body should be a multiple of " + gostd::fmt::Sprintf("%v", f),
+                      {}});
   }
   if (s.Minimum) {
     const double m = *s.Minimum;
     if (s.ExclusiveMinimum ? d <= m : d < m)
-      errs.push_back({ErrorType::Invalid, name, value,
-                      name + (s.ExclusiveMinimum ? " in body should be greater than " : " in body should be greater than or equal to ") + GoFloat(m), {}});
+      errs.push_back({ErrorType::Invalid,
+                      name,
+                      value,
+                      name +
+                          (s.ExclusiveMinimum ? " in body should be greater than "
+                                              : " in body should be greater than or equal to ") +
+                          gostd::fmt::Sprintf("%v", m),
+                      {}});
   }
   if (s.Maximum) {
     const double m = *s.Maximum;
     if (s.ExclusiveMaximum ? d >= m : d > m)
-      errs.push_back({ErrorType::Invalid, name, value,
-                      name + (s.ExclusiveMaximum ? " in body should be less than " : " in body should be less than or equal to ") + GoFloat(m), {}});
+      errs.push_back(
+          {ErrorType::Invalid,
+           name,
+           value,
+           name + (s.ExclusiveMaximum ? " in body should be less than " : " in body should be less than or equal to ") +
+               gostd::fmt::Sprintf("%v", m),
+           {}});
   }
 }
 
@@ -375,7 +407,8 @@ ZZ_NOINLINE void ForbiddenMembers(const Json& data, const in::JSONSchemaProps& s
                                   std::vector<ValueError>& errs) {
   for (const auto& [k, v] : SortedMembers(data)) {
     if (!s.Properties.contains(k) && k != "$schema" && k != "id")
-      errs.push_back({ErrorType::Invalid, name, GoQuote(k), name + "." + k + " in body is a forbidden property", {}});
+      errs.push_back(
+          {ErrorType::Invalid, name, strconv::Quote(k), name + "." + k + " in body is a forbidden property", {}});
   }
 }
 

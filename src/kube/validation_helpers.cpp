@@ -1,12 +1,12 @@
-// Name format helpers, Go-syntax dumps and JSON value helpers of the CRD
-// validation.
-#include <algorithm>
-#include <charconv>
-#include <cmath>
+// Name format helpers, Go-syntax dumps, JSON value helpers and compiled
+// patterns of the CRD validation.
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <mutex>
 
 #include "codec/json_text.hpp"
+#include "gostd/fmt.hpp"
 #include "kube/validation_internal.hpp"
 
 namespace zuziradi::kube::validation {
@@ -86,13 +86,21 @@ std::string DumpList(const List<T>& list, std::string_view elemType, const F& du
 }
 
 std::string DumpColumn(const in::CustomResourceColumnDefinition& c) {
-  return "apiextensions.CustomResourceColumnDefinition{Name:" + GoQuote(c.Name) + ", Type:" + GoQuote(c.Type) +
-         ", Format:" + GoQuote(c.Format) + ", Description:" + GoQuote(c.Description) +
-         ", Priority:" + std::to_string(c.Priority) + ", JSONPath:" + GoQuote(c.JSONPath) + "}";
+  return "apiextensions.CustomResourceColumnDefinition{Name:" + strconv::Quote(c.Name) +
+         ", Type:" + strconv::Quote(c.Type) + ", Format:" + strconv::Quote(c.Format) +
+         ", Description:" + strconv::Quote(c.Description) + ", Priority:" + std::to_string(c.Priority) +
+         ", JSONPath:" + strconv::Quote(c.JSONPath) + "}";
 }
 
 std::string OptInt(const std::optional<std::int64_t>& v) { return Ptr("int64", v.has_value()); }
 std::string OptFloat(const std::optional<double>& v) { return Ptr("float64", v.has_value()); }
+
+// An element of []apiextensions.JSON, whose element type is a named
+// interface type: nil prints with that name.
+std::string DumpEnumEntry(const Json& v) {
+  if (v.is_null()) return "apiextensions.JSON(nil)";
+  return gostd::fmt::Sprintf("%#v", gostd::fmt::Arg(v, gostd::fmt::kKubernetesJson));
+}
 
 void AppendSchema(std::string& o, const in::JSONSchemaProps& s);
 
@@ -121,7 +129,7 @@ ZZ_NOINLINE void AppendSchemaMap(std::string& o, const Map<in::JSONSchemaProps>&
   for (const auto& [k, v] : m) {
     if (!first) o += ", ";
     first = false;
-    o += GoQuote(k);
+    o += strconv::Quote(k);
     o += ":";
     AppendSchema(o, v);
   }
@@ -139,7 +147,7 @@ ZZ_NOINLINE void AppendDependencies(std::string& o, const Map<in::JSONSchemaProp
   for (const auto& [k, v] : m) {
     if (!first) o += ", ";
     first = false;
-    o += GoQuote(k) + ":apiextensions.JSONSchemaPropsOrStringArray{Schema:" +
+    o += strconv::Quote(k) + ":apiextensions.JSONSchemaPropsOrStringArray{Schema:" +
          Ptr("apiextensions.JSONSchemaProps", v.Schema.has_value()) + ", Property:" + DumpStrings(v.Property) + "}";
   }
   o += "}";
@@ -147,14 +155,14 @@ ZZ_NOINLINE void AppendDependencies(std::string& o, const Map<in::JSONSchemaProp
 
 // The fields from ID to Items.
 ZZ_NOINLINE void AppendSchemaHead(std::string& o, const in::JSONSchemaProps& s) {
-  o += "ID:" + GoQuote(s.ID);
-  o += ", Schema:" + GoQuote(s.Schema);
+  o += "ID:" + strconv::Quote(s.ID);
+  o += ", Schema:" + strconv::Quote(s.Schema);
   o += ", Ref:" + OptStringPtr(s.Ref);
-  o += ", Description:" + GoQuote(s.Description);
-  o += ", Type:" + GoQuote(s.Type);
+  o += ", Description:" + strconv::Quote(s.Description);
+  o += ", Type:" + strconv::Quote(s.Type);
   o += ", Nullable:" + Bool(s.Nullable);
-  o += ", Format:" + GoQuote(s.Format);
-  o += ", Title:" + GoQuote(s.Title);
+  o += ", Format:" + strconv::Quote(s.Format);
+  o += ", Title:" + strconv::Quote(s.Title);
   o += ", Default:" + Ptr("apiextensions.JSON", s.Default.has_value());
   o += ", Maximum:" + OptFloat(s.Maximum);
   o += ", ExclusiveMaximum:" + Bool(s.ExclusiveMaximum);
@@ -162,12 +170,12 @@ ZZ_NOINLINE void AppendSchemaHead(std::string& o, const in::JSONSchemaProps& s) 
   o += ", ExclusiveMinimum:" + Bool(s.ExclusiveMinimum);
   o += ", MaxLength:" + OptInt(s.MaxLength);
   o += ", MinLength:" + OptInt(s.MinLength);
-  o += ", Pattern:" + GoQuote(s.Pattern);
+  o += ", Pattern:" + strconv::Quote(s.Pattern);
   o += ", MaxItems:" + OptInt(s.MaxItems);
   o += ", MinItems:" + OptInt(s.MinItems);
   o += ", UniqueItems:" + Bool(s.UniqueItems);
   o += ", MultipleOf:" + OptFloat(s.MultipleOf);
-  o += ", Enum:" + DumpList(s.Enum, "apiextensions.JSON", [](const Json& j) { return DumpJson(j, "apiextensions.JSON(nil)"); });
+  o += ", Enum:" + DumpList(s.Enum, "apiextensions.JSON", DumpEnumEntry);
   o += ", MaxProperties:" + OptInt(s.MaxProperties);
   o += ", MinProperties:" + OptInt(s.MinProperties);
   o += ", Required:" + DumpStrings(s.Required);
@@ -301,28 +309,12 @@ std::vector<std::string> IsValidLabelValue(std::string_view v) {
   return errs;
 }
 
-std::string Join(const std::vector<std::string>& parts, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += sep;
-    out += parts[i];
-  }
-  return out;
-}
-
-std::string AsciiLower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string DumpStrings(const List<std::string>& list) {
-  return DumpList(list, "string", [](const std::string& s) { return GoQuote(s); });
+  return DumpList(list, "string", [](const std::string& s) { return strconv::Quote(s); });
 }
 
 std::string DumpVersion(const in::CustomResourceDefinitionVersion& v) {
-  return "apiextensions.CustomResourceDefinitionVersion{Name:" + GoQuote(v.Name) + ", Served:" + Bool(v.Served) +
+  return "apiextensions.CustomResourceDefinitionVersion{Name:" + strconv::Quote(v.Name) + ", Served:" + Bool(v.Served) +
          ", Storage:" + Bool(v.Storage) + ", Deprecated:" + Bool(v.Deprecated) +
          ", DeprecationWarning:" + OptStringPtr(v.DeprecationWarning) +
          ", Schema:" + Ptr("apiextensions.CustomResourceValidation", v.Schema.has_value()) +
@@ -347,8 +339,9 @@ std::string DumpPropsOrArray(const in::JSONSchemaPropsOrArray& v) {
 }
 
 std::string DumpOwnerReference(const OwnerReference& r) {
-  return "v1.OwnerReference{APIVersion:" + GoQuote(r.APIVersion) + ", Kind:" + GoQuote(r.Kind) +
-         ", Name:" + GoQuote(r.Name) + ", UID:" + GoQuote(r.UID) + ", Controller:" + Ptr("bool", r.Controller.has_value()) +
+  return "v1.OwnerReference{APIVersion:" + strconv::Quote(r.APIVersion) + ", Kind:" + strconv::Quote(r.Kind) +
+         ", Name:" + strconv::Quote(r.Name) + ", UID:" + strconv::Quote(r.UID) +
+         ", Controller:" + Ptr("bool", r.Controller.has_value()) +
          ", BlockOwnerDeletion:" + Ptr("bool", r.BlockOwnerDeletion.has_value()) + "}";
 }
 
@@ -376,40 +369,11 @@ std::string IntText(const Json& v) {
 }
 }  // namespace
 
-std::string DumpJson(const Json& v, std::string_view nilName) {
-  if (v.is_null()) return std::string(nilName);
-  if (v.is_string()) return GoQuote(v.get_ref<const std::string&>());
-  if (v.is_boolean()) return Bool(v.get<bool>());
-  if (IsJsonInteger(v)) return IntText(v);
-  if (v.is_number()) return GoFloat(JsonAsDouble(v));
-  if (v.is_array()) {
-    std::string out = "[]interface {}{";
-    bool first = true;
-    for (const auto& e : v) {
-      if (!first) out += ", ";
-      first = false;
-      out += DumpJson(e);
-    }
-    return out + "}";
-  }
-  std::vector<std::pair<std::string_view, const Json*>> members;
-  for (auto it = v.begin(); it != v.end(); ++it) members.emplace_back(it.key(), &it.value());
-  std::sort(members.begin(), members.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  std::string out = "map[string]interface {}{";
-  bool first = true;
-  for (auto& [k, e] : members) {
-    if (!first) out += ", ";
-    first = false;
-    out += GoQuote(k);
-    out += ":";
-    out += DumpJson(*e);
-  }
-  return out + "}";
-}
-
 std::string RenderJson(const Json& v) {
-  if (v.is_null()) return "\"null\"";
-  return DumpJson(v);
+  // field.Error prints a nil bad value as the string "null"; every other
+  // value's %#v equals the %v or %q that Kubernetes picks for its type.
+  if (v.is_null()) return strconv::Quote("null");
+  return gostd::fmt::Sprintf("%#v", gostd::fmt::Arg(v, gostd::fmt::kKubernetesJson));
 }
 
 bool JsonDeepEqual(const Json& a, const Json& b) {
@@ -441,6 +405,19 @@ std::string JsonText(const Json& v) {
   Json sorted = v;
   codec::SortKeys(sorted);
   return codec::WriteJson(sorted);
+}
+
+Result<gostd::regexp::Regexp> CompilePattern(std::string_view pattern) {
+  constexpr std::size_t kMaxRemembered = 4096;
+  static std::mutex mu;
+  static std::map<std::string, Result<gostd::regexp::Regexp>, std::less<>> compiled;
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = compiled.find(pattern);
+  if (it == compiled.end()) {
+    if (compiled.size() >= kMaxRemembered) compiled.clear();
+    it = compiled.emplace(std::string(pattern), gostd::regexp::Regexp::Compile(pattern)).first;
+  }
+  return it->second;
 }
 
 }  // namespace zuziradi::kube::validation

@@ -6,7 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "gostd/regexp.hpp"
+#include "gostd/strconv.hpp"
+#include "gostd/strings.hpp"
 #include "kube/field_errors.hpp"
+#include "zuziradi/error.hpp"
 #include "zuziradi/kube/crd_internal.hpp"
 
 // The recursive walks keep their own stack frames small: the checks of one
@@ -17,6 +21,8 @@
 namespace zuziradi::kube::validation {
 
 namespace in = ::zuziradi::kube::internal;
+namespace strconv = ::zuziradi::gostd::strconv;
+namespace strings = ::zuziradi::gostd::strings;
 
 // What the request version switches on or off.
 struct Options {
@@ -37,10 +43,9 @@ std::vector<std::string> IsDNS1123Subdomain(std::string_view v);
 std::vector<std::string> IsDNS1035Label(std::string_view v);
 std::vector<std::string> IsQualifiedName(std::string_view v);
 std::vector<std::string> IsValidLabelValue(std::string_view v);
-std::string Join(const std::vector<std::string>& parts, std::string_view sep);
-std::string AsciiLower(std::string_view s);
 
-// Go-syntax (%#v) dumps of the values that validation messages print.
+// Go-syntax (%#v) dumps of the records that validation messages print. Go
+// prints the address of a non-nil pointer field; a fixed one stands in.
 std::string DumpStrings(const List<std::string>& list);
 std::string DumpVersion(const in::CustomResourceDefinitionVersion& v);
 std::string DumpVersions(const List<in::CustomResourceDefinitionVersion>& list);
@@ -48,11 +53,14 @@ std::string DumpSchema(const in::JSONSchemaProps& s);
 std::string DumpPropsOrArray(const in::JSONSchemaPropsOrArray& v);
 std::string DumpOwnerReference(const OwnerReference& r);
 std::string DumpOwnerReferences(const List<OwnerReference>& list);
-// A JSON value inside a container (nil prints as nilName).
-std::string DumpJson(const Json& v, std::string_view nilName = "interface {}(nil)");
 // A JSON value as a field error's bad value: strings quoted, numbers and
-// bools plain, null as "null", containers dumped.
+// bools plain (%v), null as the quoted text "null", objects and arrays as
+// Go-syntax dumps (%#v).
 std::string RenderJson(const Json& v);
+
+// Go's regexp.Compile of an OpenAPI "pattern", remembered per pattern text:
+// schemas repeat their patterns, and default values are matched against them.
+Result<gostd::regexp::Regexp> CompilePattern(std::string_view pattern);
 
 // JSON numbers as Kubernetes reads them.
 bool IsJsonInteger(const Json& v);
@@ -70,11 +78,10 @@ void ValidateSchemaLocation(const in::CustomResourceValidation& validation, cons
 template <class Pred>
 bool AnySchemaNode(const in::JSONSchemaProps& s, const Pred& pred);
 
-// Structural checks (4.14) of a schema root, errors sorted by text. Returns
-// false, with the text of the first build failure, when the schema cannot be
-// turned into a structural schema.
-bool ValidateStructural(const in::JSONSchemaProps& root, const FieldPath& path, FieldErrors& out,
-                        std::string& buildError);
+// Structural schema checks of a schema root, errors sorted by text. Fails,
+// with the first reason found, when the schema cannot be turned into a
+// structural schema at all (no errors are added then).
+Status ValidateStructural(const in::JSONSchemaProps& root, const FieldPath& path, FieldErrors& out);
 // Value checks of the defaults in a structural schema root.
 void ValidateDefaults(const in::JSONSchemaProps& root, const FieldPath& path, const Options& opts,
                       FieldErrors& out);

@@ -26,7 +26,7 @@ bool Zero(const Map<T>& v) { return v.isNull(); }
 template <class T>
 bool Zero(const Box<T>& v) { return !v.has_value(); }
 
-// E1: with the status subresource, the root may only use some fields. The
+// With the status subresource, the root may only use some fields. The
 // fields are looked at in declaration order; the first one that breaks the
 // rule is reported.
 void ValidateStatusRoot(const in::JSONSchemaProps& s, const FieldPath& path, FieldErrors& out) {
@@ -37,8 +37,9 @@ void ValidateStatusRoot(const in::JSONSchemaProps& s, const FieldPath& path, Fie
   auto forbidden = [&] { out.push_back(InvalidError(path.Child("openAPIV3Schema"), DumpSchema(s), detail)); };
   if (!Zero(s.ID) || !Zero(s.Schema) || !Zero(s.Ref)) return forbidden();
   if (!s.Type.empty() && s.Type != "object") {
-    out.push_back(InvalidError(path.Child("openAPIV3Schema.type"), GoQuote(s.Type),
-                               "only \"object\" is allowed as the type at the root of the schema if the status subresource is enabled"));
+    out.push_back(InvalidError(
+        path.Child("openAPIV3Schema.type"), strconv::Quote(s.Type),
+        "only \"object\" is allowed as the type at the root of the schema if the status subresource is enabled"));
     return;
   }
   const bool disallowedSet = s.Nullable || !Zero(s.Default) || !Zero(s.Enum) || !Zero(s.MaxProperties) ||
@@ -53,12 +54,13 @@ void ValidateStatusRoot(const in::JSONSchemaProps& s, const FieldPath& path, Fie
 void Walk(const in::JSONSchemaProps& s, const FieldPath& q, const WalkContext& ctx, bool isRoot, const Options& opts,
           FieldErrors& out);
 
-// W1-W12: keywords of one node.
+// The keywords of one node: its type, default and the JSON schema keywords
+// that CRDs do not support.
 ZZ_NOINLINE void ValidateKeywords(const in::JSONSchemaProps& s, const FieldPath& q, const WalkContext& ctx, const Options& opts,
                       FieldErrors& out) {
   static const std::set<std::string, std::less<>> kTypes = {"array", "boolean", "integer", "number", "object", "string"};
   if (opts.requireValidPropertyType && !s.Type.empty() && !kTypes.count(s.Type))
-    out.push_back(NotSupportedError(q.Child("type"), GoQuote(s.Type),
+    out.push_back(NotSupportedError(q.Child("type"), strconv::Quote(s.Type),
                                     {"array", "boolean", "integer", "number", "object", "string"}));
   if (s.Default && !ctx.allowDefaults) {
     std::string detail = "must not be set";
@@ -124,7 +126,7 @@ ZZ_NOINLINE void WalkKeyed(const in::JSONSchemaProps& child, const FieldPath& q,
   Walk(child, q.Child(name).Key(key), ctx, false, opts, out);
 }
 
-// W14-W22: the children.
+// The walk into every sub-schema of a node.
 void WalkChildren(const in::JSONSchemaProps& s, const FieldPath& q, const WalkContext& ctx, bool isRoot,
                   const Options& opts, FieldErrors& out) {
   if (s.AdditionalProperties && s.AdditionalProperties->Schema)
@@ -143,25 +145,26 @@ void WalkChildren(const in::JSONSchemaProps& s, const FieldPath& q, const WalkCo
     if (dep.Schema) WalkKeyed(*dep.Schema, q, "dependencies", k, ctx, opts, out);
 }
 
-// W23-W31: the x-kubernetes-* extensions.
+// The x-kubernetes-* extensions of one node.
 ZZ_NOINLINE void ValidateExtensions(const in::JSONSchemaProps& s, const FieldPath& q, const Options& opts, FieldErrors& out) {
   if (s.XPreserveUnknownFields && !*s.XPreserveUnknownFields)
     out.push_back(InvalidError(q.Child("x-kubernetes-preserve-unknown-fields"), "false", "must be true or undefined"));
   if (s.XMapType && s.Type != "object") {
     const std::string d = "must be object if x-kubernetes-map-type is specified";
     if (s.Type.empty()) out.push_back(RequiredError(q.Child("type"), d));
-    else out.push_back(InvalidError(q.Child("type"), GoQuote(s.Type), d));
+    else out.push_back(InvalidError(q.Child("type"), strconv::Quote(s.Type), d));
   }
   if (s.XMapType && *s.XMapType != "atomic" && *s.XMapType != "granular")
-    out.push_back(NotSupportedError(q.Child("x-kubernetes-map-type"), GoQuote(*s.XMapType), {"atomic", "granular"}));
+    out.push_back(
+        NotSupportedError(q.Child("x-kubernetes-map-type"), strconv::Quote(*s.XMapType), {"atomic", "granular"}));
   const in::JSONSchemaProps* item = s.Items && s.Items->Schema ? s.Items->Schema.get() : nullptr;
   if (s.XListType && s.Type != "array") {
     const std::string d = "must be array if x-kubernetes-list-type is specified";
     if (s.Type.empty()) out.push_back(RequiredError(q.Child("type"), d));
-    else out.push_back(InvalidError(q.Child("type"), GoQuote(s.Type), d));
+    else out.push_back(InvalidError(q.Child("type"), strconv::Quote(s.Type), d));
   } else if (opts.requireAtomicSetType && s.XListType && *s.XListType == "set" && item) {
     const std::string d = "must be atomic as item of a list with x-kubernetes-list-type=set";
-    const std::string itemListType = item->XListType ? GoQuote(*item->XListType) : "\"null\"";
+    const std::string itemListType = item->XListType ? strconv::Quote(*item->XListType) : "\"null\"";
     if (item->Type == "array") {
       if (item->XListType && *item->XListType != "atomic")
         out.push_back(InvalidError(q.Child("items").Child("x-kubernetes-list-type"), itemListType, d));
@@ -171,11 +174,13 @@ ZZ_NOINLINE void ValidateExtensions(const in::JSONSchemaProps& s, const FieldPat
     }
   }
   if (s.XListType && *s.XListType != "atomic" && *s.XListType != "set" && *s.XListType != "map")
-    out.push_back(NotSupportedError(q.Child("x-kubernetes-list-type"), GoQuote(*s.XListType), {"atomic", "set", "map"}));
+    out.push_back(
+        NotSupportedError(q.Child("x-kubernetes-list-type"), strconv::Quote(*s.XListType), {"atomic", "set", "map"}));
   if (!s.XListMapKeys.empty()) {
     const std::string d = "must be map if x-kubernetes-list-map-keys is non-empty";
     if (!s.XListType) out.push_back(RequiredError(q.Child("x-kubernetes-list-type"), d));
-    else if (*s.XListType != "map") out.push_back(InvalidError(q.Child("x-kubernetes-list-type"), GoQuote(*s.XListType), d));
+    else if (*s.XListType != "map")
+      out.push_back(InvalidError(q.Child("x-kubernetes-list-type"), strconv::Quote(*s.XListType), d));
   }
   if (s.XListType && *s.XListType == "map") {
     if (s.XListMapKeys.empty())
@@ -185,14 +190,15 @@ ZZ_NOINLINE void ValidateExtensions(const in::JSONSchemaProps& s, const FieldPat
       out.push_back(InvalidError(q.Child("items"), DumpPropsOrArray(*s.Items),
                                  "must only have a single schema if x-kubernetes-list-type is map"));
     if (item && item->Type != "object")
-      out.push_back(InvalidError(q.Child("items").Child("type"), GoQuote(item->Type),
+      out.push_back(InvalidError(q.Child("items").Child("type"), strconv::Quote(item->Type),
                                  "must be object if parent array's x-kubernetes-list-type is map"));
     if (item && item->Type == "object") {
       std::set<std::string, std::less<>> seen;
       for (const auto& k : s.XListMapKeys) {
         if (const auto* prop = item->Properties.find(k)) {
           if (prop->Type == "array" || prop->Type == "object")
-            out.push_back(InvalidError(q.Child("items").Child("properties").Key(k).Child("type"), GoQuote(item->Type),
+            out.push_back(InvalidError(q.Child("items").Child("properties").Key(k).Child("type"),
+                                       strconv::Quote(item->Type),
                                        "must be a scalar type if parent array's x-kubernetes-list-type is map"));
         } else {
           out.push_back(InvalidError(q.Child("x-kubernetes-list-map-keys"), DumpStrings(s.XListMapKeys),
@@ -245,10 +251,11 @@ void ValidateSchemaLocation(const in::CustomResourceValidation& validation, cons
   const FieldPath s = path.Child("openAPIV3Schema");
   Walk(root, s, ctx, true, opts, local);
   if (opts.requireStructuralSchema) {
-    std::string buildError;
     FieldErrors structural;
-    if (!ValidateStructural(root, s, structural, buildError)) {
-      if (local.empty()) local.push_back(InvalidError(s, "\"\"", buildError));
+    if (auto built = ValidateStructural(root, s, structural); !built.ok()) {
+      // The API server reports a schema it cannot build only when nothing
+      // else was found.
+      if (local.empty()) local.push_back(InvalidError(s, strconv::Quote(""), built.error().message()));
     } else if (!structural.empty()) {
       local.insert(local.end(), structural.begin(), structural.end());
     } else {

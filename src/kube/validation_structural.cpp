@@ -3,13 +3,8 @@
 // branches (allOf, anyOf, oneOf, not) and the completeness of the root's
 // branches. Also the regular-expression check of "pattern".
 #include <algorithm>
-#include <memory>
-#include <mutex>
-
-#include <re2/re2.h>
 
 #include "kube/validation_internal.hpp"
-#include "kube/validation_regex.hpp"
 
 namespace zuziradi::kube::validation {
 namespace {
@@ -25,43 +20,42 @@ bool PreservesUnknown(const in::JSONSchemaProps& s) { return s.XPreserveUnknownF
 
 // ---- build ----
 
-const char* UnsupportedField(const in::JSONSchemaProps& s) {
-  if (!s.ID.empty()) return "OpenAPIV3Schema 'id' is not supported";
-  if (!s.Schema.empty()) return "OpenAPIV3Schema 'schema' is not supported";
-  if (s.Ref && !s.Ref->empty()) return "OpenAPIV3Schema '$ref' is not supported";
-  if (!s.PatternProperties.empty()) return "OpenAPIV3Schema 'patternProperties' is not supported";
-  if (!s.Dependencies.empty()) return "OpenAPIV3Schema 'dependencies' is not supported";
-  if (s.AdditionalItems) return "OpenAPIV3Schema 'additionalItems' is not supported";
-  if (!s.Definitions.empty()) return "OpenAPIV3Schema 'definitions' is not supported";
-  return nullptr;
+// The JSON schema fields that a structural schema cannot hold.
+Status CheckSupportedFields(const in::JSONSchemaProps& s) {
+  if (!s.ID.empty()) return Error("OpenAPIV3Schema 'id' is not supported");
+  if (!s.Schema.empty()) return Error("OpenAPIV3Schema 'schema' is not supported");
+  if (s.Ref && !s.Ref->empty()) return Error("OpenAPIV3Schema '$ref' is not supported");
+  if (!s.PatternProperties.empty()) return Error("OpenAPIV3Schema 'patternProperties' is not supported");
+  if (!s.Dependencies.empty()) return Error("OpenAPIV3Schema 'dependencies' is not supported");
+  if (s.AdditionalItems) return Error("OpenAPIV3Schema 'additionalItems' is not supported");
+  if (!s.Definitions.empty()) return Error("OpenAPIV3Schema 'definitions' is not supported");
+  return Ok();
 }
 
-const char* BuildError(const in::JSONSchemaProps& s, bool nested);
+Status CheckBuildable(const in::JSONSchemaProps& s);
 
-const char* BuildBranches(const in::JSONSchemaProps& s) {
-  if (s.Not)
-    if (auto e = BuildError(*s.Not, true)) return e;
+Status CheckBuildableBranches(const in::JSONSchemaProps& s) {
+  if (s.Not) ZZ_TRY(CheckBuildable(*s.Not));
   for (const auto* list : {&s.AllOf, &s.AnyOf, &s.OneOf})
-    for (const auto& c : *list)
-      if (auto e = BuildError(c, true)) return e;
-  return nullptr;
+    for (const auto& c : *list) ZZ_TRY(CheckBuildable(c));
+  return Ok();
 }
 
-const char* BuildError(const in::JSONSchemaProps& s, bool nested) {
-  if (auto e = UnsupportedField(s)) return e;
-  if (auto e = BuildBranches(s)) return e;
-  if (s.AdditionalProperties && s.AdditionalProperties->Schema)
-    if (auto e = BuildError(*s.AdditionalProperties->Schema, false)) return e;
+// Whether a structural schema can be built from s: the first reason it
+// cannot, in the order the API server's conversion meets them.
+Status CheckBuildable(const in::JSONSchemaProps& s) {
+  ZZ_TRY(CheckSupportedFields(s));
+  ZZ_TRY(CheckBuildableBranches(s));
+  if (s.AdditionalProperties && s.AdditionalProperties->Schema) ZZ_TRY(CheckBuildable(*s.AdditionalProperties->Schema));
   if (s.XPreserveUnknownFields && !*s.XPreserveUnknownFields)
-    return "internal error: 'x-kubernetes-preserve-unknown-fields' must be true or undefined";
+    return Error("internal error: 'x-kubernetes-preserve-unknown-fields' must be true or undefined");
   if (s.Items) {
-    if (!s.Items->Schema && !s.Items->JSONSchemas.empty()) return "OpenAPIV3Schema 'items' must be a schema, but is an array";
-    if (s.Items->Schema)
-      if (auto e = BuildError(*s.Items->Schema, nested)) return e;
+    if (!s.Items->Schema && !s.Items->JSONSchemas.empty())
+      return Error("OpenAPIV3Schema 'items' must be a schema, but is an array");
+    if (s.Items->Schema) ZZ_TRY(CheckBuildable(*s.Items->Schema));
   }
-  for (const auto& [k, c] : s.Properties)
-    if (auto e = BuildError(c, nested)) return e;
-  return nullptr;
+  for (const auto& [k, c] : s.Properties) ZZ_TRY(CheckBuildable(c));
+  return Ok();
 }
 
 // ---- branch nodes ----
@@ -83,14 +77,14 @@ bool IntOrStringAnyOf(const List<in::JSONSchemaProps>& anyOf) {
 
 ZZ_NOINLINE void CheckPattern(const in::JSONSchemaProps& s, const FieldPath& q, FieldErrors& out) {
   if (s.Pattern.empty()) return;
-  std::string err = GoRegexpError(s.Pattern);
-  if (!err.empty())
-    out.push_back(InvalidError(q.Child("pattern"), GoQuote(s.Pattern), "must be a valid regular expression, but isn't: " + err));
+  if (auto re = CompilePattern(s.Pattern); !re.ok())
+    out.push_back(InvalidError(q.Child("pattern"), strconv::Quote(s.Pattern),
+                               "must be a valid regular expression, but isn't: " + re.error().message()));
 }
 
 void ValidateNested(const in::JSONSchemaProps& s, bool skipAnyOf, bool skipAllOfAnyOf, const FieldPath& r, FieldErrors& out);
 
-// ST5/ST6: the value-validation branches of a node and its pattern.
+// The value-validation branches of a node and its pattern.
 ZZ_NOINLINE void NestedBranch(const in::JSONSchemaProps& branch, bool skipAnyOf, const FieldPath& q, std::string_view name,
                               std::size_t i, bool indexed, FieldErrors& out) {
   ValidateNested(branch, skipAnyOf, false, indexed ? q.Child(name).Index(i) : q.Child(name), out);
@@ -106,7 +100,7 @@ void ValidateValueValidation(const in::JSONSchemaProps& s, bool skipAnyOf, bool 
   CheckPattern(s, q, out);
 }
 
-// NB1-NB14: what a branch node may not hold.
+// What a node inside a value-validation branch may not hold.
 ZZ_NOINLINE void ForbiddenInBranch(const in::JSONSchemaProps& s, const FieldPath& r, FieldErrors& out) {
   if (!s.Type.empty()) out.push_back(ForbiddenError(r.Child("type"), "must be empty to be structural"));
   if (s.AdditionalProperties) out.push_back(ForbiddenError(r.Child("additionalProperties"), "must be undefined to be structural"));
@@ -141,7 +135,7 @@ void ValidateNested(const in::JSONSchemaProps& s, bool skipAnyOf, bool skipAllOf
 
 // ---- invariants ----
 
-// ST13: the root's metadata schema may only name name and generateName.
+// The root's metadata schema may only name name and generateName.
 bool MetadataOnlyNames(const in::JSONSchemaProps& m) {
   bool propsOk = m.Properties.empty();
   if (!propsOk) {
@@ -178,7 +172,7 @@ ZZ_NOINLINE void InvariantsOfNode(const in::JSONSchemaProps& s, Level lvl, const
   if (s.XEmbeddedResource && s.Type != "object") {
     const std::string d = "must be object if x-kubernetes-embedded-resource is true";
     if (s.Type.empty()) out.push_back(RequiredError(q.Child("type"), d));
-    else out.push_back(InvalidError(q.Child("type"), GoQuote(s.Type), d));
+    else out.push_back(InvalidError(q.Child("type"), strconv::Quote(s.Type), d));
   } else if (s.Type.empty() && !s.XIntOrString && !preserve) {
     const char* d = lvl == Level::Root ? "must not be empty at the root"
                     : lvl == Level::Item ? "must not be empty for specified array items"
@@ -188,14 +182,17 @@ ZZ_NOINLINE void InvariantsOfNode(const in::JSONSchemaProps& s, Level lvl, const
   if (s.XEmbeddedResource && s.AdditionalProperties)
     out.push_back(ForbiddenError(q.Child("additionalProperties"), "must not be used if x-kubernetes-embedded-resource is set"));
   if (lvl == Level::Root && !s.Type.empty() && s.Type != "object")
-    out.push_back(InvalidError(q.Child("type"), GoQuote(s.Type), "must be object at the root"));
+    out.push_back(InvalidError(q.Child("type"), strconv::Quote(s.Type), "must be object at the root"));
   if (checkMetadata) {
     if (const auto* kind = s.Properties.find("kind"); kind && kind->Type != "string")
-      out.push_back(InvalidError(q.Child("properties").Key("kind").Child("type"), GoQuote(kind->Type), "must be string"));
+      out.push_back(
+          InvalidError(q.Child("properties").Key("kind").Child("type"), strconv::Quote(kind->Type), "must be string"));
     if (const auto* av = s.Properties.find("apiVersion"); av && av->Type != "string")
-      out.push_back(InvalidError(q.Child("properties").Key("apiVersion").Child("type"), GoQuote(av->Type), "must be string"));
+      out.push_back(InvalidError(q.Child("properties").Key("apiVersion").Child("type"), strconv::Quote(av->Type),
+                                 "must be string"));
     if (const auto* md = s.Properties.find("metadata"); md && md->Type != "object")
-      out.push_back(InvalidError(q.Child("properties").Key("metadata").Child("type"), GoQuote(md->Type), "must be object"));
+      out.push_back(InvalidError(q.Child("properties").Key("metadata").Child("type"), strconv::Quote(md->Type),
+                                 "must be object"));
   }
   if (lvl == Level::Root) {
     if (const auto* md = s.Properties.find("metadata"); md && !MetadataOnlyNames(*md))
@@ -257,11 +254,8 @@ void NestedCompleteness(const in::JSONSchemaProps& v, const in::JSONSchemaProps*
 
 }  // namespace
 
-bool ValidateStructural(const in::JSONSchemaProps& root, const FieldPath& path, FieldErrors& out, std::string& buildError) {
-  if (const char* e = BuildError(root, false)) {
-    buildError = e;
-    return false;
-  }
+Status ValidateStructural(const in::JSONSchemaProps& root, const FieldPath& path, FieldErrors& out) {
+  ZZ_TRY(CheckBuildable(root));
   FieldErrors errs;
   ValidateInvariants(root, Level::Root, path, errs);
   BranchCompleteness(root, &root, path, path, errs);
@@ -270,7 +264,7 @@ bool ValidateStructural(const in::JSONSchemaProps& root, const FieldPath& path, 
   for (std::size_t i = 0; i < errs.size(); ++i) keys.emplace_back(errs[i].Text(), i);
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [text, i] : keys) out.push_back(std::move(errs[i]));
-  return true;
+  return Ok();
 }
 
 }  // namespace zuziradi::kube::validation

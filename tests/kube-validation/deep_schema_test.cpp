@@ -2,6 +2,7 @@
 // path text per node.
 #include <gtest/gtest.h>
 
+#include "kube/crd_builder.hpp"
 #include "kube/validation.hpp"
 
 namespace zuziradi::kube {
@@ -21,21 +22,8 @@ TEST(DeepSchema, ValidatesAChainOfFiveThousandObjects) {
     parent.Properties["a"] = std::move(leaf);
     leaf = std::move(parent);
   }
-  CustomResourceDefinition crd;
-  crd.Metadata.Name = "widgets.example.com";
-  crd.Spec.Group = "example.com";
-  crd.Spec.Version = "v1";
-  crd.Spec.Scope = "Namespaced";
-  crd.Spec.Names = {"widgets", "widget", {}, "Widget", "WidgetList", {}};
-  CustomResourceDefinitionVersion v;
-  v.Name = "v1";
-  v.Served = v.Storage = true;
-  crd.Spec.Versions.push_back(v);
-  crd.Spec.Validation.emplace();
+  CustomResourceDefinition crd = fixtures::InternalWidget();
   crd.Spec.Validation->OpenAPIV3Schema = std::move(leaf);
-  crd.Spec.Conversion = CustomResourceConversion{"None", {}, {}};
-  crd.Spec.PreserveUnknownFields = false;
-  crd.Status.StoredVersions.push_back("v1");
 
   const auto errors = ValidateCustomResourceDefinition(crd, "v1");
   ASSERT_EQ(errors.size(), 1u);
@@ -73,21 +61,8 @@ TEST(DeepSchema, ChecksADeepDefault) {
   root.Type = "object";
   node.Default = std::move(value);
   root.Properties["spec"] = std::move(node);
-  CustomResourceDefinition crd;
-  crd.Metadata.Name = "widgets.example.com";
-  crd.Spec.Group = "example.com";
-  crd.Spec.Version = "v1";
-  crd.Spec.Scope = "Namespaced";
-  crd.Spec.Names = {"widgets", "widget", {}, "Widget", "WidgetList", {}};
-  CustomResourceDefinitionVersion v;
-  v.Name = "v1";
-  v.Served = v.Storage = true;
-  crd.Spec.Versions.push_back(v);
-  crd.Spec.Validation.emplace();
+  CustomResourceDefinition crd = fixtures::InternalWidget();
   crd.Spec.Validation->OpenAPIV3Schema = std::move(root);
-  crd.Spec.Conversion = CustomResourceConversion{"None", {}, {}};
-  crd.Spec.PreserveUnknownFields = false;
-  crd.Status.StoredVersions.push_back("v1");
   const auto errors = ValidateCustomResourceDefinition(crd, "v1");
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].Detail, "must not have unknown fields");

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kube/crd_builder.hpp"
 #include "kube/crd_intake.hpp"
 
 namespace zuziradi::kube {
@@ -21,22 +22,14 @@ std::string Outcome(const std::string& doc) {
   return result.ok() ? "" : result.error().message();
 }
 
-const std::string kV1Head = R"(apiVersion: apiextensions.k8s.io/v1
-kind: CustomResourceDefinition
-)";
-const std::string kNames = "  names: {plural: widgets, singular: widget, kind: Widget, listKind: WidgetList}\n";
+using fixtures::CRDDocument;
 
-// The valid base document; `schema` replaces the openAPIV3Schema body (at
-// six spaces of indentation), `version` adds lines to the version entry and
-// `spec` lines to the spec.
-std::string Base(std::string schema = "", std::string version = "", std::string spec = "",
-                 std::string metadata = "  name: widgets.example.com\n", std::string tail = "") {
-  if (schema.empty())
-    schema = "        type: object\n        properties:\n          spec: {type: object, x-kubernetes-preserve-unknown-fields: true}\n";
-  return kV1Head + "metadata:\n" + metadata + "spec:\n  group: example.com\n  scope: Namespaced\n" + kNames + spec +
-         "  versions:\n  - name: v1\n    served: true\n    storage: true\n" + version +
-         "    schema:\n      openAPIV3Schema:\n" + schema + tail;
-}
+// The valid base document: one version whose schema keeps the unknown
+// fields of spec.
+CRDDocument Base() { return CRDDocument::V1(); }
+
+// The base document with one version v1 given in full (flow style).
+CRDDocument WithVersions(const std::string& versions) { return Base().Versions(versions); }
 
 std::string Invalid(const std::string& text) { return "invalid CustomResourceDefinition: " + text; }
 
@@ -53,33 +46,27 @@ const std::string kDns1035 =
 std::vector<Example> V1Examples() {
   return {
       {"base document", Base(), ""},
-      {"no schema",
-       kV1Head + "metadata: {name: widgets.example.com}\nspec:\n  group: example.com\n  scope: Namespaced\n" + kNames +
-           "  versions:\n  - {name: v1, served: true, storage: true}\n",
+      {"no schema", Base().Schema(""),
        Invalid("spec.versions[0].schema.openAPIV3Schema: Required value: schemas are required")},
-      {"name is not plural.group", Base("", "", "", "  name: widget.example.com\n"),
+      {"name is not plural.group", Base().Metadata("{name: widget.example.com}"),
        Invalid("metadata.name: Invalid value: \"widget.example.com\": must be spec.names.plural+\".\"+spec.group")},
-      {"no storage version",
-       kV1Head + "metadata: {name: widgets.example.com}\nspec:\n  group: example.com\n  scope: Namespaced\n" + kNames +
-           "  versions:\n  - name: v1\n    served: true\n    storage: false\n    schema: {openAPIV3Schema: {type: object}}\n",
+      {"no storage version", WithVersions("- {name: v1, served: true, storage: false, schema: {openAPIV3Schema: {type: object}}}"),
        Invalid("[spec.versions: Invalid value: []apiextensions.CustomResourceDefinitionVersion{apiextensions."
                "CustomResourceDefinitionVersion{Name:\"v1\", Served:true, Storage:false, Deprecated:false, " +
                kVersionDump +
                "}: must have exactly one version marked as storage version, status.storedVersions: Invalid value: "
                "[]string(nil): must have at least one stored version]")},
       {"no storage version, empty stored list",
-       kV1Head + "metadata: {name: widgets.example.com}\nspec:\n  group: example.com\n  scope: Namespaced\n" + kNames +
-           "  versions:\n  - name: v1\n    served: true\n    storage: false\n    schema: {openAPIV3Schema: {type: object}}\n"
-           "status: {storedVersions: []}\n",
+       WithVersions("- {name: v1, served: true, storage: false, schema: {openAPIV3Schema: {type: object}}}")
+           .Status("{storedVersions: []}"),
        Invalid("[spec.versions: Invalid value: []apiextensions.CustomResourceDefinitionVersion{apiextensions."
                "CustomResourceDefinitionVersion{Name:\"v1\", Served:true, Storage:false, Deprecated:false, " +
                kVersionDump +
                "}: must have exactly one version marked as storage version, status.storedVersions: Invalid value: "
                "[]string{}: must have at least one stored version]")},
       {"two storage versions",
-       kV1Head + "metadata: {name: widgets.example.com}\nspec:\n  group: example.com\n  scope: Namespaced\n" + kNames +
-           "  versions:\n  - name: v1alpha1\n    served: true\n    storage: true\n    schema: {openAPIV3Schema: {type: object}}\n"
-           "  - name: v1\n    served: true\n    storage: true\n    schema: {openAPIV3Schema: {type: object}}\n",
+       WithVersions("- {name: v1alpha1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}\n"
+                    "- {name: v1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}"),
        Invalid("[spec.versions: Invalid value: []apiextensions.CustomResourceDefinitionVersion{apiextensions."
                "CustomResourceDefinitionVersion{Name:\"v1alpha1\", Served:true, Storage:true, Deprecated:false, " +
                kVersionDump + ", apiextensions.CustomResourceDefinitionVersion{Name:\"v1\", Served:true, Storage:true, Deprecated:false, " +
@@ -87,101 +74,90 @@ std::vector<Example> V1Examples() {
                "}: must have exactly one version marked as storage version, status.storedVersions: Invalid value: "
                "apiextensions.CustomResourceDefinitionVersion{Name:\"v1\", Served:true, Storage:true, Deprecated:false, " +
                kVersionDump + ": must have the storage version v1]")},
-      {"root type missing", Base("        properties:\n          spec: {type: object}\n"),
+      {"root type missing", Base().Schema("properties:\n  spec: {type: object}\n"),
        Invalid("spec.validation.openAPIV3Schema.type: Required value: must not be empty at the root")},
       {"preserve-unknown-fields false",
-       Base("        type: object\n        properties:\n          spec: {type: object, x-kubernetes-preserve-unknown-fields: false}\n"),
+       Base().Schema("type: object\nproperties:\n  spec: {type: object, x-kubernetes-preserve-unknown-fields: false}\n"),
        Invalid("spec.validation.openAPIV3Schema.properties[spec].x-kubernetes-preserve-unknown-fields: Invalid value: "
                "false: must be true or undefined")},
       {"printer column type",
-       Base("", "    additionalPrinterColumns:\n    - {name: Size, type: int, jsonPath: .spec.size}\n"),
+       Base().VersionFields("additionalPrinterColumns:\n- {name: Size, type: int, jsonPath: .spec.size}\n"),
        Invalid("spec.additionalPrinterColumns[0].type: Invalid value: \"int\": must be one of boolean,date,integer,number,string")},
       {"printer column with JSONPath key",
-       Base("", "    additionalPrinterColumns:\n    - {name: Size, type: integer, JSONPath: .spec.size}\n"), ""},
+       Base().VersionFields("additionalPrinterColumns:\n- {name: Size, type: integer, JSONPath: .spec.size}\n"), ""},
       {"nested property without type",
-       Base("        type: object\n        properties:\n          spec:\n            type: object\n            properties:\n"
-            "              size: {description: number of widgets}\n"),
+       Base().Schema("type: object\nproperties:\n  spec:\n    type: object\n    properties:\n"
+                     "      size: {description: number of widgets}\n"),
        Invalid("spec.validation.openAPIV3Schema.properties[spec].properties[size].type: Required value: must not be empty "
                "for specified object fields")},
-      {"preserveUnknownFields true", Base("", "", "  preserveUnknownFields: true\n"),
+      {"preserveUnknownFields true", Base().SpecFields("preserveUnknownFields: true"),
        Invalid("spec.preserveUnknownFields: Invalid value: true: cannot set to true, set x-preserve-unknown-fields to true "
                "in spec.versions[*].schema instead")},
-      {"scope misspelt",
-       kV1Head + "metadata: {name: widgets.example.com}\nspec:\n  group: example.com\n  scope: Namespace\n" + kNames +
-           "  versions:\n  - {name: v1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}\n",
+      {"scope misspelt", Base().Schema("{type: object}").Scope("Namespace"),
        Invalid("spec.scope: Unsupported value: \"Namespace\": supported values: \"Cluster\", \"Namespaced\"")},
-      {"scope missing",
-       kV1Head + "metadata: {name: widgets.example.com}\nspec:\n  group: example.com\n" + kNames +
-           "  versions:\n  - {name: v1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}\n",
+      {"scope missing", Base().Schema("{type: object}").Scope(""),
        Invalid("spec.scope: Required value")},
-      {"group without a dot",
-       kV1Head + "metadata: {name: widgets.example}\nspec:\n  group: example\n  scope: Namespaced\n" + kNames +
-           "  versions:\n  - {name: v1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}\n",
+      {"group without a dot", Base().Schema("{type: object}").Metadata("{name: widgets.example}").Group("example"),
        Invalid("spec.group: Invalid value: \"example\": should be a domain with at least one dot")},
-      {"upper-case version name",
-       kV1Head + "metadata: {name: widgets.example.com}\nspec:\n  group: example.com\n  scope: Namespaced\n" + kNames +
-           "  versions:\n  - {name: V1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}\n",
+      {"upper-case version name", WithVersions("- {name: V1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}"),
        Invalid("[spec.versions[0].name: Invalid value: \"V1\": " + kDns1035 + ", spec.version: Invalid value: \"V1\": " +
                kDns1035 + "]")},
       {"webhook conversion without configuration",
-       kV1Head + "metadata: {name: widgets.example.com}\nspec:\n  group: example.com\n  scope: Namespaced\n" + kNames +
-           "  conversion:\n    strategy: Webhook\n  versions:\n"
-           "  - {name: v1alpha1, served: true, storage: false, schema: {openAPIV3Schema: {type: object}}}\n"
-           "  - {name: v1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}\n",
+       WithVersions("- {name: v1alpha1, served: true, storage: false, schema: {openAPIV3Schema: {type: object}}}\n"
+                    "- {name: v1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}")
+           .SpecFields("conversion:\n  strategy: Webhook"),
        Invalid("[spec.conversion.webhookClientConfig: Required value: required when strategy is set to Webhook, "
                "spec.conversion.conversionReviewVersions: Required value]")},
       {"list-map key neither required nor defaulted",
-       Base("        type: object\n        properties:\n          spec:\n            type: object\n            properties:\n"
-            "              ports:\n                type: array\n                x-kubernetes-list-type: map\n"
-            "                x-kubernetes-list-map-keys: [port, protocol]\n                items:\n"
-            "                  type: object\n                  required: [port]\n                  properties:\n"
-            "                    port: {type: integer}\n                    protocol: {type: string}\n"),
+       Base().Schema("type: object\nproperties:\n  spec:\n    type: object\n    properties:\n"
+                     "      ports:\n        type: array\n        x-kubernetes-list-type: map\n"
+                     "        x-kubernetes-list-map-keys: [port, protocol]\n        items:\n"
+                     "          type: object\n          required: [port]\n          properties:\n"
+                     "            port: {type: integer}\n            protocol: {type: string}\n"),
        Invalid("spec.validation.openAPIV3Schema.properties[spec].properties[ports].items.properties[protocol].default: "
                "Required value: this property is in x-kubernetes-list-map-keys, so it must have a default or be a required property")},
       {"root metadata beyond name",
-       Base("        type: object\n        properties:\n          metadata:\n            type: object\n            properties:\n"
-            "              name: {type: string}\n              labels: {type: object, additionalProperties: {type: string}}\n"),
+       Base().Schema("type: object\nproperties:\n  metadata:\n    type: object\n    properties:\n"
+                     "      name: {type: string}\n      labels: {type: object, additionalProperties: {type: string}}\n"),
        Invalid("spec.validation.openAPIV3Schema.properties[metadata]: Forbidden: must not specify anything other than name "
                "and generateName, but metadata is implicitly specified")},
       {"default of the wrong type",
-       Base("        type: object\n        properties:\n          spec:\n            type: object\n            properties:\n"
-            "              replicas: {type: integer, default: \"three\"}\n"),
+       Base().Schema("type: object\nproperties:\n  spec:\n    type: object\n    properties:\n"
+                     "      replicas: {type: integer, default: \"three\"}\n"),
        Invalid("spec.validation.openAPIV3Schema.properties[spec].properties[replicas].default: Invalid value: \"string\":  "
                "in body must be of type integer: \"string\"")},
       {"default with an unknown field",
-       Base("        type: object\n        properties:\n          spec:\n            type: object\n            properties:\n"
-            "              size: {type: integer}\n            default: {size: 1, colour: red}\n"),
+       Base().Schema("type: object\nproperties:\n  spec:\n    type: object\n    properties:\n"
+                     "      size: {type: integer}\n    default: {size: 1, colour: red}\n"),
        Invalid("spec.validation.openAPIV3Schema.properties[spec].default: Invalid value: map[string]interface {}{\"colour\":\"red\", "
                "\"size\":1}: must not have unknown fields")},
       {"default array element of the wrong type",
-       Base("        type: object\n        properties:\n          spec:\n            type: object\n            properties:\n"
-            "              tags:\n                type: array\n                items: {type: string}\n                default: [a, 1]\n"),
+       Base().Schema("type: object\nproperties:\n  spec:\n    type: object\n    properties:\n"
+                     "      tags:\n        type: array\n        items: {type: string}\n        default: [a, 1]\n"),
        Invalid("spec.validation.openAPIV3Schema.properties[spec].properties[tags].default: Invalid value: \"integer\":  in "
                "body must be of type string: \"integer\"")},
       {"default string too long",
-       Base("        type: object\n        properties:\n          spec:\n            type: object\n            properties:\n"
-            "              name: {type: string, maxLength: 3, default: abcd}\n"),
+       Base().Schema("type: object\nproperties:\n  spec:\n    type: object\n    properties:\n"
+                     "      name: {type: string, maxLength: 3, default: abcd}\n"),
        Invalid("spec.validation.openAPIV3Schema.properties[spec].properties[name].default: Invalid value: \"abcd\":  in body "
                "should be at most 3 chars long")},
       {"array without items",
-       Base("        type: object\n        properties:\n          spec:\n            type: object\n            properties:\n"
-            "              tags: {type: array}\n"),
+       Base().Schema("type: object\nproperties:\n  spec:\n    type: object\n    properties:\n"
+                     "      tags: {type: array}\n"),
        Invalid("spec.validation.openAPIV3Schema.properties[spec].properties[tags].items: Required value: must be specified")},
       {"protected group without approval",
-       kV1Head + "metadata: {name: widgets.widgets.k8s.io}\nspec:\n  group: widgets.k8s.io\n  scope: Namespaced\n" + kNames +
-           "  versions:\n  - {name: v1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}\n",
+       Base().Schema("{type: object}").Metadata("{name: widgets.widgets.k8s.io}").Group("widgets.k8s.io"),
        Invalid("metadata.annotations[api-approved.kubernetes.io]: Required value: protected groups must have approval "
                "annotation \"api-approved.kubernetes.io\", see https://github.com/kubernetes/enhancements/pull/1111")},
       {"x-kubernetes-validations ignored",
-       Base("        type: object\n        x-kubernetes-validations:\n        - rule: \"self.spec.size <= 10\"\n"
-            "        properties:\n          spec: {type: object, x-kubernetes-preserve-unknown-fields: true}\n"),
+       Base().Schema("type: object\nx-kubernetes-validations:\n- rule: \"self.spec.size <= 10\"\n"
+                     "properties:\n  spec: {type: object, x-kubernetes-preserve-unknown-fields: true}\n"),
        ""},
-      {"generateName instead of name", Base("", "", "", "  generateName: widgets-\n"),
+      {"generateName instead of name", Base().Metadata("{generateName: widgets-}"),
        Invalid("[metadata.generateName: Invalid value: \"widgets-\": must be spec.names.plural+\".\"+spec.group, "
                "metadata.name: Required value: name or generateName is required]")},
       {"status copied from a live object",
-       Base("", "", "", "  name: widgets.example.com\n",
-            "status:\n  acceptedNames: {kind: Widget, plural: widgets}\n  storedVersions: [v1beta1]\n"),
+       Base().Status("acceptedNames: {kind: Widget, plural: widgets}\nstoredVersions: [v1beta1]\n"),
        Invalid("[status.storedVersions: Invalid value: apiextensions.CustomResourceDefinitionVersion{Name:\"v1\", "
                "Served:true, Storage:true, Deprecated:false, " +
                kVersionDump +

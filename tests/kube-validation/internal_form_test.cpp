@@ -3,6 +3,7 @@
 // that only a decoder quirk creates) and for the request-version switch.
 #include <gtest/gtest.h>
 
+#include "kube/crd_builder.hpp"
 #include "kube/validation.hpp"
 
 namespace zuziradi::kube {
@@ -10,61 +11,48 @@ namespace {
 
 using namespace internal;
 
-CustomResourceDefinition ValidCRD() {
-  CustomResourceDefinition crd;
-  crd.Metadata.Name = "widgets.example.com";
-  crd.Spec.Group = "example.com";
-  crd.Spec.Version = "v1";
-  crd.Spec.Scope = "Namespaced";
-  crd.Spec.Names = {"widgets", "widget", {}, "Widget", "WidgetList", {}};
-  CustomResourceDefinitionVersion v;
-  v.Name = "v1";
-  v.Served = v.Storage = true;
-  crd.Spec.Versions.push_back(v);
-  JSONSchemaProps root;
-  root.Type = "object";
-  crd.Spec.Validation.emplace();
-  crd.Spec.Validation->OpenAPIV3Schema = root;
-  crd.Spec.Conversion = CustomResourceConversion{"None", {}, {}};
-  crd.Spec.PreserveUnknownFields = false;
-  crd.Status.StoredVersions.push_back("v1");
-  return crd;
-}
-
 std::string Text(const CustomResourceDefinition& crd, std::string_view version = "v1") {
   return AggregateText(ValidateCustomResourceDefinition(crd, version));
 }
 
 TEST(InternalForm, ValidRecordPassesBothRequestVersions) {
-  EXPECT_EQ(Text(ValidCRD(), "v1"), "");
-  EXPECT_EQ(Text(ValidCRD(), "v1beta1"), "");
+  EXPECT_EQ(Text(fixtures::InternalWidget(), "v1"), "");
+  EXPECT_EQ(Text(fixtures::InternalWidget(), "v1beta1"), "");
 }
 
 TEST(InternalForm, DeprecationWarningBytes) {
-  auto crd = ValidCRD();
+  auto crd = fixtures::InternalWidget();
   crd.Spec.Versions[0].Deprecated = true;
   crd.Spec.Versions[0].DeprecationWarning = std::string("bad \xff byte");
   EXPECT_EQ(Text(crd), "spec.versions[0].deprecationWarning: Invalid value: \"bad \\xff byte\": must only contain printable UTF-8 characters");
   crd.Spec.Versions[0].DeprecationWarning = std::string("a\u00a0b");
   EXPECT_EQ(Text(crd), "spec.versions[0].deprecationWarning: Invalid value: \"a\\u00a0b\": must only contain printable UTF-8 "
                        "characters; non-printable character found at index 1");
+  // Printable as Go's unicode tables have it: unassigned code points are
+  // not, variation selectors are.
+  crd.Spec.Versions[0].DeprecationWarning = std::string("a\u0380b");
+  EXPECT_EQ(Text(crd), "spec.versions[0].deprecationWarning: Invalid value: \"a\\u0380b\": must only contain printable UTF-8 "
+                       "characters; non-printable character found at index 1");
+  crd.Spec.Versions[0].DeprecationWarning = std::string("a\U000E0100b");
+  EXPECT_EQ(Text(crd), "");
 }
 
 TEST(InternalForm, ManagedFieldsManagerControls) {
-  auto crd = ValidCRD();
+  auto crd = fixtures::InternalWidget();
   ManagedFieldsEntry e;
-  e.Manager = "ku\tbe";
+  e.Manager = "ku\tbe\u0380";  // a control and an unassigned code point
   e.Operation = "Update";
   e.FieldsType = "FieldsV2";
   e.Subresource = std::string(257, 's');
   crd.Metadata.ManagedFields.push_back(e);
   EXPECT_EQ(Text(crd), "[metadata.managedFields[0].fieldsType: Invalid value: \"FieldsV2\": must be `FieldsV1`, "
-                       "metadata.managedFields[0].manager: Invalid value: \"ku\\tbe\": invalid character U+0009 (at position 2), "
+                       "metadata.managedFields[0].manager: Invalid value: \"ku\\tbe\\u0380\": invalid character U+0009 (at position 2), "
+                       "metadata.managedFields[0].manager: Invalid value: \"ku\\tbe\\u0380\": invalid character U+0380 (at position 5), "
                        "metadata.managedFields[0].subresource: Too long: must have at most 256 bytes]");
 }
 
 TEST(InternalForm, OwnerReferences) {
-  auto crd = ValidCRD();
+  auto crd = fixtures::InternalWidget();
   crd.Metadata.OwnerReferences.push_back({"v1", "Event", "e", "1", std::nullopt, std::nullopt});
   crd.Metadata.OwnerReferences.push_back({"a/b/c", "", "x", "", true, std::nullopt});
   crd.Metadata.OwnerReferences.push_back({"apps/v1", "Deployment", "d", "2", true, std::nullopt});
@@ -82,7 +70,7 @@ TEST(InternalForm, OwnerReferences) {
 }
 
 TEST(InternalForm, MapListWithItemsOfNeitherForm) {
-  auto crd = ValidCRD();
+  auto crd = fixtures::InternalWidget();
   JSONSchemaProps list;
   list.Type = "array";
   list.XListType = "map";
@@ -97,7 +85,7 @@ TEST(InternalForm, MapListWithItemsOfNeitherForm) {
 }
 
 TEST(InternalForm, StatusRootStopsAtFieldsBeforeType) {
-  auto crd = ValidCRD();
+  auto crd = fixtures::InternalWidget();
   crd.Spec.Subresources = CustomResourceSubresources{CustomResourceSubresourceStatus{}, std::nullopt};
   crd.Spec.Validation->OpenAPIV3Schema->Type = "array";
   crd.Spec.Validation->OpenAPIV3Schema->Ref = "";
@@ -111,7 +99,7 @@ TEST(InternalForm, StatusRootStopsAtFieldsBeforeType) {
 }
 
 TEST(InternalForm, PerVersionStatusDecidesTheRootRule) {
-  auto crd = ValidCRD();
+  auto crd = fixtures::InternalWidget();
   crd.Spec.Validation.reset();
   CustomResourceValidation schema;
   JSONSchemaProps root;
@@ -134,7 +122,7 @@ TEST(InternalForm, PerVersionStatusDecidesTheRootRule) {
 }
 
 TEST(InternalForm, UnknownRequestVersionGetsTheV1Rules) {
-  auto crd = ValidCRD();
+  auto crd = fixtures::InternalWidget();
   crd.Spec.Validation->OpenAPIV3Schema->Properties["n"].Type = "int";
   EXPECT_EQ(Text(crd, "v1beta1"), "");
   EXPECT_NE(Text(crd, "v2").find("Unsupported value: \"int\""), std::string::npos);

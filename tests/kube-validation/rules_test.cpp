@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "kube/crd_builder.hpp"
 #include "kube/crd_intake.hpp"
 
 namespace zuziradi::kube {
 namespace {
+
+using fixtures::CRDDocument;
 
 struct Case {
   std::string name;
@@ -26,32 +29,14 @@ std::string Problems(const std::string& doc) {
   return m.rfind(prefix, 0) == 0 ? m.substr(prefix.size()) : "(other failure) " + m;
 }
 
-const std::string kSpecSchema = "{type: object, properties: {spec: {type: object, x-kubernetes-preserve-unknown-fields: true}}}";
-
-// A v1 CRD with one version. `schema` is the openAPIV3Schema in flow style,
-// `version` extra members of the version entry (", key: value"), `spec`
-// extra lines of the spec, `tail` extra top-level lines.
-std::string V1(const std::string& schema = kSpecSchema, const std::string& version = "", const std::string& spec = "",
-               const std::string& metadata = "{name: widgets.example.com}", const std::string& tail = "") {
-  return "apiVersion: apiextensions.k8s.io/v1\nkind: CustomResourceDefinition\nmetadata: " + metadata +
-         "\nspec:\n  group: example.com\n  scope: Namespaced\n"
-         "  names: {plural: widgets, singular: widget, kind: Widget, listKind: WidgetList}\n" +
-         spec + "  versions:\n  - {name: v1, served: true, storage: true, schema: {openAPIV3Schema: " + schema + "}" +
-         version + "}\n" + tail;
-}
+CRDDocument V1() { return CRDDocument::V1(); }
+CRDDocument V1beta1() { return CRDDocument::V1beta1(); }
 
 // A v1 CRD whose schema has the property spec with the given flow schema.
-std::string V1Spec(const std::string& spec, const std::string& version = "") {
-  return V1("{type: object, properties: {spec: " + spec + "}}", version);
-}
+CRDDocument V1Spec(const std::string& spec) { return V1().Schema("{type: object, properties: {spec: " + spec + "}}"); }
 
-// A v1beta1 CRD with `version: v1` and, when given, a top-level schema.
-std::string V1beta1(const std::string& schema = "", const std::string& spec = "", const std::string& metadata = "{name: widgets.example.com}") {
-  std::string doc = "apiVersion: apiextensions.k8s.io/v1beta1\nkind: CustomResourceDefinition\nmetadata: " + metadata +
-                    "\nspec:\n  group: example.com\n  version: v1\n  scope: Namespaced\n  names: {plural: widgets, kind: Widget}\n";
-  if (!schema.empty()) doc += "  validation: {openAPIV3Schema: " + schema + "}\n";
-  return doc + spec;
-}
+// A v1 CRD with one version whose schema is just an object.
+CRDDocument V1Object() { return V1().Schema("{type: object}"); }
 
 const std::string kSub =
     "a lowercase RFC 1123 subdomain must consist of lower case alphanumeric characters, '-' or '.', and must start and "
@@ -71,49 +56,60 @@ void Check(const std::vector<Case>& cases) {
 TEST(Rules, Metadata) {
   const std::string big(262144 - 1 - 1, 'x');
   Check({
-      {"upper-case name", V1(kSpecSchema, "", "", "{name: Widgets.example.com}"),
+      {"upper-case name", V1().Metadata("{name: Widgets.example.com}"),
        "[metadata.name: Invalid value: \"Widgets.example.com\": " + kSub +
            ", metadata.name: Invalid value: \"Widgets.example.com\": must be spec.names.plural+\".\"+spec.group]"},
-      {"namespace is ignored", V1(kSpecSchema, "", "", "{name: widgets.example.com, namespace: default}"), ""},
-      {"bad label key prefix", V1(kSpecSchema, "", "", "{name: widgets.example.com, labels: {Ex.com/a: x}}"),
+      {"namespace is ignored", V1().Metadata("{name: widgets.example.com, namespace: default}"), ""},
+      {"bad label key prefix", V1().Metadata("{name: widgets.example.com, labels: {Ex.com/a: x}}"),
        "metadata.labels: Invalid value: \"Ex.com/a\": prefix part " + kSub},
-      {"bad label value", V1(kSpecSchema, "", "", "{name: widgets.example.com, labels: {a: -x}}"),
+      {"bad label value", V1().Metadata("{name: widgets.example.com, labels: {a: -x}}"),
        "metadata.labels: Invalid value: \"-x\": a valid label must be an empty string or consist of alphanumeric "
        "characters, '-', '_' or '.', and must start and end with an alphanumeric character (e.g. 'MyValue',  or "
        "'my_value',  or '12345', regex used for validation is '(([A-Za-z0-9][-A-Za-z0-9_.]*)?[A-Za-z0-9])?')"},
-      {"annotations at the size limit", V1(kSpecSchema, "", "", "{name: widgets.example.com, annotations: {a: " + big + "x}}"), ""},
+      {"annotations at the size limit", V1().Metadata("{name: widgets.example.com, annotations: {a: " + big + "x}}"), ""},
       {"annotations above the size limit",
-       V1(kSpecSchema, "", "", "{name: widgets.example.com, annotations: {a: " + big + "xy}}"),
+       V1().Metadata("{name: widgets.example.com, annotations: {a: " + big + "xy}}"),
        "metadata.annotations: Too long: must have at most 262144 bytes"},
-      {"negative generation", V1(kSpecSchema, "", "", "{name: widgets.example.com, generation: -1}"),
+      {"negative generation", V1().Metadata("{name: widgets.example.com, generation: -1}"),
        "metadata.generation: Invalid value: -1: must be greater than or equal to 0"},
-      {"both deletion finalizers", V1(kSpecSchema, "", "", "{name: widgets.example.com, finalizers: [orphan, foregroundDeletion]}"),
+      {"both deletion finalizers", V1().Metadata("{name: widgets.example.com, finalizers: [orphan, foregroundDeletion]}"),
        "metadata.finalizers: Invalid value: []string{\"orphan\", \"foregroundDeletion\"}: finalizer orphan and "
        "foregroundDeletion cannot be both set"},
-      {"managed fields without operation", V1(kSpecSchema, "", "", "{name: widgets.example.com, managedFields: [{manager: m}]}"),
+      // Keys are checked lower-cased as Go's strings.ToLower does it: U+0130
+      // becomes "i".
+      {"annotation key lower-cased by Unicode rules",
+       V1().Metadata("{name: widgets.example.com, annotations: {example.com/\u0130d: x}}"), ""},
+      {"managed fields without operation", V1().Metadata("{name: widgets.example.com, managedFields: [{manager: m}]}"),
        "metadata.managedFields[0].operation: Invalid value: \"\": must be `Apply` or `Update`"},
   });
+}
+
+// A cluster-scoped CRD in the protected group x.k8s.io with this approval
+// annotation (a flow-style value).
+CRDDocument Protected(const std::string& approval) {
+  return V1Object()
+      .Metadata("{name: widgets.x.k8s.io, annotations: {api-approved.kubernetes.io: " + approval + "}}")
+      .Group("x.k8s.io")
+      .Scope("Cluster");
 }
 
 TEST(Rules, SpecBasics) {
   Check({
       {"group with upper case",
-       "apiVersion: apiextensions.k8s.io/v1\nkind: CustomResourceDefinition\nmetadata: {name: widgets.Example.com}\n"
-       "spec:\n  group: Example.com\n  scope: Cluster\n  names: {plural: widgets, singular: widget, kind: Widget, listKind: WidgetList}\n"
-       "  versions:\n  - {name: v1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}\n",
+       V1Object().Metadata("{name: widgets.Example.com}").Group("Example.com").Scope("Cluster"),
        "[metadata.name: Invalid value: \"widgets.Example.com\": " + kSub + ", spec.group: Invalid value: \"Example.com\": " + kSub + "]"},
       {"default under allOf while unknown fields are kept",
-       V1("{type: object, properties: {spec: {type: object, allOf: [{properties: {a: {default: 1}}}]}}}", "",
-          "  preserveUnknownFields: true\n"),
+       V1Spec("{type: object, allOf: [{properties: {a: {default: 1}}}]}").SpecFields("preserveUnknownFields: true"),
        "[spec.preserveUnknownFields: Invalid value: true: must be false in order to use defaults in the schema, " + kP +
            ".allOf[0].properties[a].default: Forbidden: must be undefined to be structural, spec.preserveUnknownFields: "
            "Invalid value: true: cannot set to true, set x-preserve-unknown-fields to true in spec.versions[*].schema instead]"},
       {"order of the rule groups",
-       "apiVersion: apiextensions.k8s.io/v1\nkind: CustomResourceDefinition\nmetadata: {name: wrong.widgets.k8s.io}\n"
-       "spec:\n  group: widgets.k8s.io\n  preserveUnknownFields: true\n"
-       "  names: {plural: widgets, singular: widget, kind: Widget, listKind: WidgetList}\n"
-       "  versions:\n  - {name: v1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}\n"
-       "status: {storedVersions: [v1, gone]}\n",
+       V1Object()
+           .Metadata("{name: wrong.widgets.k8s.io}")
+           .Group("widgets.k8s.io")
+           .Scope("")
+           .SpecFields("preserveUnknownFields: true")
+           .Status("{storedVersions: [v1, gone]}"),
        "[metadata.name: Invalid value: \"wrong.widgets.k8s.io\": must be spec.names.plural+\".\"+spec.group, spec.scope: "
        "Required value, status.storedVersions[1]: Invalid value: \"gone\": must appear in spec.versions, "
        "metadata.annotations[api-approved.kubernetes.io]: Required value: protected groups must have approval annotation "
@@ -121,24 +117,15 @@ TEST(Rules, SpecBasics) {
        "spec.preserveUnknownFields: Invalid value: true: cannot set to true, set x-preserve-unknown-fields to true in "
        "spec.versions[*].schema instead]"},
       {"protected group with an unapproved reason",
-       "apiVersion: apiextensions.k8s.io/v1\nkind: CustomResourceDefinition\nmetadata: {name: widgets.x.k8s.io, "
-       "annotations: {api-approved.kubernetes.io: unapproved, testing}}\nspec:\n  group: x.k8s.io\n  scope: Cluster\n"
-       "  names: {plural: widgets, singular: widget, kind: Widget, listKind: WidgetList}\n"
-       "  versions:\n  - {name: v1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}\n",
+       Protected("unapproved, testing"),
        ""},
       {"protected group with a bad approval",
-       "apiVersion: apiextensions.k8s.io/v1\nkind: CustomResourceDefinition\nmetadata: {name: widgets.x.k8s.io, "
-       "annotations: {api-approved.kubernetes.io: yes please}}\nspec:\n  group: x.k8s.io\n  scope: Cluster\n"
-       "  names: {plural: widgets, singular: widget, kind: Widget, listKind: WidgetList}\n"
-       "  versions:\n  - {name: v1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}\n",
+       Protected("yes please"),
        "metadata.annotations[api-approved.kubernetes.io]: Invalid value: \"yes please\": protected groups must have "
        "approval annotation \"api-approved.kubernetes.io\" with either a URL or a reason starting with \"unapproved\", see "
        "https://github.com/kubernetes/enhancements/pull/1111"},
       {"protected group approved by URL",
-       "apiVersion: apiextensions.k8s.io/v1\nkind: CustomResourceDefinition\nmetadata: {name: widgets.x.k8s.io, "
-       "annotations: {api-approved.kubernetes.io: \"https://github.com/kubernetes/kubernetes/pull/1\"}}\nspec:\n  group: x.k8s.io\n  scope: Cluster\n"
-       "  names: {plural: widgets, singular: widget, kind: Widget, listKind: WidgetList}\n"
-       "  versions:\n  - {name: v1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}\n",
+       Protected("\"https://github.com/kubernetes/kubernetes/pull/1\""),
        ""},
   });
 }
@@ -154,31 +141,27 @@ const std::string kTwoVersionsDump =
     "AdditionalPrinterColumns:[]apiextensions.CustomResourceColumnDefinition(nil)}}";
 
 TEST(Rules, Versions) {
-  const std::string v1beta1NoVersion =
-      "apiVersion: apiextensions.k8s.io/v1beta1\nkind: CustomResourceDefinition\nmetadata: {name: widgets.example.com}\n"
-      "spec:\n  group: example.com\n  scope: Namespaced\n  names: {plural: widgets, kind: Widget}\n";
+  const CRDDocument v1beta1NoVersion = V1beta1().Version("");
   Check({
       {"no versions at all", v1beta1NoVersion,
        "[spec.versions: Invalid value: []apiextensions.CustomResourceDefinitionVersion(nil): must have exactly one version "
        "marked as storage version, status.storedVersions: Invalid value: []string(nil): must have at least one stored version]"},
       {"only version given", V1beta1(), ""},
       {"duplicate version names",
-       v1beta1NoVersion + "  versions:\n  - {name: v1, served: true, storage: true}\n  - {name: v1, served: true}\n",
+       CRDDocument(v1beta1NoVersion).Versions("- {name: v1, served: true, storage: true}\n- {name: v1, served: true}"),
        "spec.versions: Invalid value: " + kTwoVersionsDump + ": must contain unique version names"},
-      {"deprecation warning without deprecated", V1(kSpecSchema, ", deprecationWarning: old"),
+      {"deprecation warning without deprecated", V1().VersionFields("deprecationWarning: old"),
        "spec.versions[0].deprecationWarning: Invalid value: \"old\": can only be set for deprecated versions"},
-      {"deprecation warning too long", V1(kSpecSchema, ", deprecated: true, deprecationWarning: " + std::string(257, 'w')),
+      {"deprecation warning too long", V1().VersionFields("deprecated: true\ndeprecationWarning: " + std::string(257, 'w')),
        "spec.versions[0].deprecationWarning: Invalid value: \"" + std::string(257, 'w') + "\": must be <= 256 characters long"},
-      {"deprecation warning empty", V1(kSpecSchema, ", deprecated: true, deprecationWarning: \"\""),
+      {"deprecation warning empty", V1().VersionFields("deprecated: true\ndeprecationWarning: \"\""),
        "spec.versions[0].deprecationWarning: Invalid value: \"\": must not be an empty string"},
-      {"deprecation warning with a tab", V1(kSpecSchema, ", deprecated: true, deprecationWarning: \"\u00e9\\tx\""),
+      {"deprecation warning with a tab", V1().VersionFields("deprecated: true\ndeprecationWarning: \"\u00e9\\tx\""),
        "spec.versions[0].deprecationWarning: Invalid value: \"\u00e9\\tx\": must only contain printable UTF-8 characters; "
        "non-printable character found at index 2"},
       {"two versions with different schemas are kept per version",
-       "apiVersion: apiextensions.k8s.io/v1\nkind: CustomResourceDefinition\nmetadata: {name: widgets.example.com}\n"
-       "spec:\n  group: example.com\n  scope: Namespaced\n  names: {plural: widgets, singular: widget, kind: Widget, listKind: WidgetList}\n"
-       "  versions:\n  - {name: v1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}\n"
-       "  - {name: v2, served: true, storage: false, schema: {openAPIV3Schema: {type: object, properties: {a: {}}}}}\n",
+       V1().Versions("- {name: v1, served: true, storage: true, schema: {openAPIV3Schema: {type: object}}}\n"
+                     "- {name: v2, served: true, storage: false, schema: {openAPIV3Schema: {type: object, properties: {a: {}}}}}"),
        "spec.versions[1].schema.openAPIV3Schema.properties[a].type: Required value: must not be empty for specified object fields"},
   });
 }
@@ -186,22 +169,21 @@ TEST(Rules, Versions) {
 TEST(Rules, NamesAndStatus) {
   Check({
       {"kind with underscore",
-       "apiVersion: apiextensions.k8s.io/v1beta1\nkind: CustomResourceDefinition\nmetadata: {name: widgets.example.com}\n"
-       "spec:\n  group: example.com\n  version: v1\n  scope: Namespaced\n  names: {plural: widgets, kind: Wid_get, listKind: WidgetList}\n",
+       V1beta1().Names("{plural: widgets, kind: Wid_get, listKind: WidgetList}"),
        "[spec.names.singular: Invalid value: \"wid_get\": " + kDns1035 +
            ", spec.names.kind: Invalid value: \"Wid_get\": may have mixed case, but should otherwise match: " + kDns1035 + "]"},
-      {"listKind equal to kind in the accepted names", V1(kSpecSchema, "", "", "{name: widgets.example.com}",
-                                                         "status: {acceptedNames: {kind: Widget, listKind: Widget}}\n"),
+      {"listKind equal to kind in the accepted names", V1().Status("{acceptedNames: {kind: Widget, listKind: Widget}}"),
        "status.acceptedNames.listKind: Invalid value: \"Widget\": kind and listKind may not be the same"},
+      // The Kelvin sign lower-cases to "k", for the check and the defaulted
+      // singular alike.
+      {"kind lower-cased by Unicode rules", V1beta1().Names("{plural: widgets, kind: \u212Aind}"), ""},
       {"empty short name",
-       "apiVersion: apiextensions.k8s.io/v1beta1\nkind: CustomResourceDefinition\nmetadata: {name: widgets.example.com}\n"
-       "spec:\n  group: example.com\n  version: v1\n  scope: Namespaced\n  names: {plural: widgets, kind: Widget, shortNames: [\"\"]}\n",
+       V1beta1().Names("{plural: widgets, kind: Widget, shortNames: [\"\"]}"),
        "spec.names.shortNames[0]: Invalid value: \"\": " + kDns1035},
       {"missing kind",
-       "apiVersion: apiextensions.k8s.io/v1beta1\nkind: CustomResourceDefinition\nmetadata: {name: widgets.example.com}\n"
-       "spec:\n  group: example.com\n  version: v1\n  scope: Namespaced\n  names: {plural: widgets}\n",
+       V1beta1().Names("{plural: widgets}"),
        "[spec.names.singular: Required value, spec.names.kind: Required value, spec.names.listKind: Required value]"},
-      {"stale stored versions", V1(kSpecSchema, "", "", "{name: widgets.example.com}", "status: {storedVersions: [v1, old2, old1, old2]}\n"),
+      {"stale stored versions", V1().Status("{storedVersions: [v1, old2, old1, old2]}"),
        "[status.storedVersions[2]: Invalid value: \"old1\": must appear in spec.versions, status.storedVersions[3]: "
        "Invalid value: \"old2\": must appear in spec.versions]"},
   });
@@ -210,28 +192,30 @@ TEST(Rules, NamesAndStatus) {
 TEST(Rules, SubresourcesAndColumns) {
   Check({
       {"scale paths",
-       V1(kSpecSchema, ", subresources: {scale: {specReplicasPath: .spec, statusReplicasPath: .status.replicas, labelSelectorPath: .metadata.labels}}"),
+       V1().VersionFields(
+           "subresources: {scale: {specReplicasPath: .spec, statusReplicasPath: .status.replicas, labelSelectorPath: .metadata.labels}}"),
        "[spec.subresources.scale.specReplicasPath: Invalid value: \".spec\": should be a json path under .spec, "
        "spec.subresources.scale.labelSelectorPath: Invalid value: \".metadata.labels\": should be a json path under either .spec or .status]"},
-      {"scale paths missing and relative", V1(kSpecSchema, ", subresources: {scale: {statusReplicasPath: status.replicas}}"),
+      {"scale paths missing and relative", V1().VersionFields("subresources: {scale: {statusReplicasPath: status.replicas}}"),
        "[spec.subresources.scale.specReplicasPath: Required value, spec.subresources.scale.statusReplicasPath: Invalid "
        "value: \"status.replicas\": must be a simple json path starting with .]"},
-      {"column without type", V1(kSpecSchema, ", additionalPrinterColumns: [{name: A, jsonPath: .x}]"),
+      {"column without type", V1().VersionFields("additionalPrinterColumns: [{name: A, jsonPath: .x}]"),
        "spec.additionalPrinterColumns[0].type: Required value: must be one of boolean,date,integer,number,string"},
-      {"column format", V1(kSpecSchema, ", additionalPrinterColumns: [{name: A, type: string, format: uri, jsonPath: .x}]"),
+      {"column format", V1().VersionFields("additionalPrinterColumns: [{name: A, type: string, format: uri, jsonPath: .x}]"),
        "spec.additionalPrinterColumns[0].format: Invalid value: \"uri\": must be one of "
        "byte,date,date-time,double,float,int32,int64,password"},
-      {"column without path", V1(kSpecSchema, ", additionalPrinterColumns: [{name: A, type: string}]"),
+      {"column without path", V1().VersionFields("additionalPrinterColumns: [{name: A, type: string}]"),
        "spec.additionalPrinterColumns[0].JSONPath: Required value"},
-      {"column path without dot", V1(kSpecSchema, ", additionalPrinterColumns: [{type: string, jsonPath: x}]"),
+      {"column path without dot", V1().VersionFields("additionalPrinterColumns: [{type: string, jsonPath: x}]"),
        "[spec.additionalPrinterColumns[0].name: Required value, spec.additionalPrinterColumns[0].JSONPath: Invalid value: "
        "\"x\": must be a simple json path starting with .]"},
-      {"column filter path", V1(kSpecSchema, ", additionalPrinterColumns: [{name: R, type: string, jsonPath: '.status.conditions[?(@.type==\"Ready\")].status'}]"), ""},
+      {"column filter path", V1().VersionFields(
+           "additionalPrinterColumns: [{name: R, type: string, jsonPath: '.status.conditions[?(@.type==\"Ready\")].status'}]"), ""},
   });
 }
 
-std::string Webhook(const std::string& webhook) {
-  return V1(kSpecSchema, "", "  conversion: {strategy: Webhook, webhook: " + webhook + "}\n");
+CRDDocument Webhook(const std::string& webhook) {
+  return V1().SpecFields("conversion: {strategy: Webhook, webhook: " + webhook + "}");
 }
 
 TEST(Rules, Conversion) {
@@ -242,11 +226,12 @@ TEST(Rules, Conversion) {
     return Webhook("{conversionReviewVersions: [v1], clientConfig: {service: {namespace: a, name: b, path: \"" + p + "\"}}}");
   };
   Check({
-      {"empty conversion", V1(kSpecSchema, "", "  conversion: {}\n"), "spec.conversion.strategy: Required value"},
-      {"lower-case none", V1(kSpecSchema, "", "  conversion: {strategy: none}\n"),
+      {"empty conversion", V1().SpecFields("conversion: {}"), "spec.conversion.strategy: Required value"},
+      {"lower-case none", V1().SpecFields("conversion: {strategy: none}"),
        "spec.conversion.strategy: Unsupported value: \"none\": supported values: \"None\", \"Webhook\""},
       {"webhook settings with strategy None",
-       V1(kSpecSchema, "", "  conversion: {strategy: None, webhook: {conversionReviewVersions: [v1], clientConfig: {url: \"https://x\"}}}\n"),
+       V1().SpecFields(
+           "conversion: {strategy: None, webhook: {conversionReviewVersions: [v1], clientConfig: {url: \"https://x\"}}}"),
        "[spec.conversion.webhookClientConfig: Forbidden: should not be set when strategy is not set to Webhook, "
        "spec.conversion.conversionReviewVersions: Forbidden: should not be set when strategy is not set to Webhook]"},
       {"url and service", Webhook("{conversionReviewVersions: [v1], clientConfig: {url: \"https://x\", service: {namespace: a, name: b, port: 443}}}"),
@@ -280,10 +265,11 @@ TEST(Rules, Conversion) {
       {"unknown review version", Webhook("{conversionReviewVersions: [v2], clientConfig: {url: \"https://x\"}}"),
        "spec.conversion.conversionReviewVersions: Invalid value: []string{\"v2\"}: must include at least one of v1, v1beta1"},
       {"v1beta1 webhook keeps unknown fields",
-       "apiVersion: apiextensions.k8s.io/v1beta1\nkind: CustomResourceDefinition\nmetadata: {name: widgets.example.com}\n"
-       "spec:\n  group: example.com\n  scope: Namespaced\n  names: {kind: Widget, plural: widgets}\n"
-       "  versions:\n  - {name: v1, served: true, storage: true}\n  - {name: v1alpha1, served: true, storage: false}\n"
-       "  conversion:\n    strategy: Webhook\n    webhookClientConfig:\n      service: {namespace: system, name: webhook-service, path: /convert}\n",
+       V1beta1()
+           .Version("")
+           .Versions("- {name: v1, served: true, storage: true}\n- {name: v1alpha1, served: true, storage: false}")
+           .SpecFields("conversion:\n  strategy: Webhook\n  webhookClientConfig:\n"
+                       "    service: {namespace: system, name: webhook-service, path: /convert}"),
        "spec.conversion.strategy: Invalid value: \"Webhook\": must be None if spec.preserveUnknownFields is true"},
   });
 }
@@ -306,18 +292,20 @@ TEST(Rules, SchemaWalk) {
       {"type null in v1", V1Spec("{type: \"null\"}"),
        "[" + kP + ".type: Unsupported value: \"null\": supported values: \"array\", \"boolean\", \"integer\", \"number\", "
        "\"object\", \"string\", " + typeNull + "]"},
-      {"type null in v1beta1", V1beta1("{properties: {spec: {type: \"null\"}}}"), typeNull},
+      {"type null in v1beta1", V1beta1().Schema("{properties: {spec: {type: \"null\"}}}"), typeNull},
       {"type int in v1", V1Spec("{type: int}"),
        kP + ".type: Unsupported value: \"int\": supported values: \"array\", \"boolean\", \"integer\", \"number\", \"object\", \"string\""},
-      {"type int in v1beta1", V1beta1("{properties: {spec: {type: int}}}"), ""},
-      {"root nullable", V1("{type: object, nullable: true}"), kS + ".nullable: Forbidden: nullable cannot be true at the root"},
+      {"type int in v1beta1", V1beta1().Schema("{properties: {spec: {type: int}}}"), ""},
+      {"root nullable", V1().Schema("{type: object, nullable: true}"), kS + ".nullable: Forbidden: nullable cannot be true at the root"},
       {"additionalProperties beside properties", V1Spec("{type: object, properties: {size: {type: integer}}, additionalProperties: {type: string}}"),
        kP + ".additionalProperties: Forbidden: additionalProperties and properties are mutual exclusive"},
       {"additionalProperties true beside properties", V1Spec("{type: object, properties: {size: {type: integer}}, additionalProperties: true}"), ""},
-      {"status-enabled root of type array", V1("{type: array, items: {type: string}}", ", subresources: {status: {}}"),
+      {"status-enabled root of type array", V1().Schema("{type: array, items: {type: string}}").VersionFields("subresources: {status: {}}"),
        "[" + kS + ".type: Invalid value: \"array\": only \"object\" is allowed as the type at the root of the schema if the "
        "status subresource is enabled, " + kS + ".type: Invalid value: \"array\": must be object at the root]"},
-      {"status-enabled root with additionalProperties", V1("{type: object, additionalProperties: {type: string}}", ", subresources: {status: {}}"),
+      {"status-enabled root with additionalProperties", V1()
+           .Schema("{type: object, additionalProperties: {type: string}}")
+           .VersionFields("subresources: {status: {}}"),
        "[" + kS + ": Invalid value: apiextensions.JSONSchemaProps{ID:\"\", Schema:\"\", Ref:(*string)(nil), Description:\"\", "
        "Type:\"object\", Nullable:false, Format:\"\", Title:\"\", Default:(*apiextensions.JSON)(nil), Maximum:(*float64)(nil), "
        "ExclusiveMaximum:false, Minimum:(*float64)(nil), ExclusiveMinimum:false, MaxLength:(*int64)(nil), "
@@ -335,10 +323,10 @@ TEST(Rules, SchemaWalk) {
        "Minimum ExclusiveMinimum MaxLength MinLength Pattern MaxItems MinItems UniqueItems MultipleOf Required Items "
        "Properties ExternalDocs Example XPreserveUnknownFields] fields are allowed at the root of the schema if the status "
        "subresource is enabled, " + kS + ".additionalProperties: Forbidden: must not be used at the root]"},
-      {"default under root metadata", V1("{type: object, properties: {metadata: {type: object, default: {}}}}"),
+      {"default under root metadata", V1().Schema("{type: object, properties: {metadata: {type: object, default: {}}}}"),
        kS + ".properties[metadata].default: Forbidden: must not be set in top-level metadata"},
       {"default under additionalProperties in metadata",
-       V1("{type: object, properties: {metadata: {type: object, additionalProperties: {type: string, default: x}}}}"),
+       V1().Schema("{type: object, properties: {metadata: {type: object, additionalProperties: {type: string, default: x}}}}"),
        "[" + kS + ".properties[metadata].additionalProperties.default: Forbidden: must not be set inside additionalProperties "
        "applying to object metadata, " + kS + ".properties[metadata]: Forbidden: must not specify anything other than name "
        "and generateName, but metadata is implicitly specified]"},
@@ -351,7 +339,7 @@ TEST(Rules, ListAndMapExtensions) {
       {"map type on a string", V1Spec("{type: string, x-kubernetes-map-type: atomic}"),
        kP + ".type: Invalid value: \"string\": must be object if x-kubernetes-map-type is specified"},
       {"map type alone does not switch structural checks on",
-       V1beta1("{properties: {spec: {type: object, x-kubernetes-map-type: atomic}}}"), ""},
+       V1beta1().Schema("{properties: {spec: {type: object, x-kubernetes-map-type: atomic}}}"), ""},
       {"unknown map type", V1Spec("{type: object, x-kubernetes-map-type: sometimes}"),
        kP + ".x-kubernetes-map-type: Unsupported value: \"sometimes\": supported values: \"atomic\", \"granular\""},
       {"list type on an object", V1Spec("{type: object, x-kubernetes-list-type: set}"),
@@ -387,7 +375,7 @@ TEST(Rules, Structural) {
        kP + ".items.items: Required value: must be specified"},
       {"array item without type", V1Spec("{type: array, items: {description: x}}"),
        kP + ".items.type: Required value: must not be empty for specified array items"},
-      {"root additionalProperties", V1("{type: object, additionalProperties: {type: string}}"),
+      {"root additionalProperties", V1().Schema("{type: object, additionalProperties: {type: string}}"),
        kS + ".additionalProperties: Forbidden: must not be used at the root"},
       {"embedded resource without properties", V1Spec("{type: object, x-kubernetes-embedded-resource: true}"),
        kP + ".properties: Required value: must not be empty if x-kubernetes-embedded-resource is true without "
@@ -410,21 +398,22 @@ TEST(Rules, Structural) {
       {"metadata in a branch", V1Spec("{type: object, anyOf: [{properties: {metadata: {}}}]}"),
        kP + ".anyOf[0].properties[metadata]: Forbidden: must not be specified in a nested context"},
       {"root branch names an unknown property",
-       V1("{type: object, properties: {spec: {type: object}}, allOf: [{properties: {status: {}}}]}"),
+       V1().Schema("{type: object, properties: {spec: {type: object}}, allOf: [{properties: {status: {}}}]}"),
        kS + ".properties[status]: Required value: because it is defined in " + kS + ".allOf[0].properties[status]"},
       {"branch below the root is not checked for completeness", V1Spec("{type: object, allOf: [{properties: {x: {}}}]}"), ""},
       {"bad regular expression", V1Spec("{type: string, pattern: '^(?!x)'}"),
        kP + ".pattern: Invalid value: \"^(?!x)\": must be a valid regular expression, but isn't: error parsing regexp: "
             "invalid or unsupported Perl syntax: `(?!`"},
-      {"bad regular expression without structural checks", V1beta1("{properties: {spec: {type: string, pattern: '^(?!x)'}}}"), ""},
-      {"$schema", V1("{type: object, $schema: 'http://json-schema.org/draft-04/schema#'}"),
+      {"bad regular expression without structural checks", V1beta1().Schema("{properties: {spec: {type: string, pattern: '^(?!x)'}}}"), ""},
+      {"$schema", V1().Schema("{type: object, $schema: 'http://json-schema.org/draft-04/schema#'}"),
        kS + ": Invalid value: \"\": OpenAPIV3Schema 'schema' is not supported"},
-      {"$schema without structural checks", V1beta1("{$schema: 'http://json-schema.org/draft-04/schema#'}"), ""},
-      {"$schema beside another problem", V1("{type: object, $schema: x, uniqueItems: true}"),
+      {"$schema without structural checks", V1beta1().Schema("{$schema: 'http://json-schema.org/draft-04/schema#'}"), ""},
+      {"$schema beside another problem", V1().Schema("{type: object, $schema: x, uniqueItems: true}"),
        kS + ".uniqueItems: Forbidden: uniqueItems cannot be set to true since the runtime complexity becomes quadratic"},
       {"root metadata with name and generateName",
-       V1("{type: object, properties: {metadata: {type: object, properties: {name: {type: string, maxLength: 10}, generateName: {type: string}}}}}"), ""},
-      {"root metadata with empty required", V1("{type: object, properties: {metadata: {type: object, required: []}}}"),
+       V1().Schema(
+           "{type: object, properties: {metadata: {type: object, properties: {name: {type: string, maxLength: 10}, generateName: {type: string}}}}}"), ""},
+      {"root metadata with empty required", V1().Schema("{type: object, properties: {metadata: {type: object, required: []}}}"),
        kS + ".properties[metadata]: Forbidden: must not specify anything other than name and generateName, but metadata is implicitly specified"},
   });
 }

@@ -6,7 +6,6 @@
 
 #include "kube/crd_conversion.hpp"
 #include "kube/crd_intake.hpp"
-#include "kube/crd_fixtures.hpp"
 
 namespace zuziradi::kube {
 namespace {

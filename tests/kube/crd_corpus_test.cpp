@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "codec/fields.hpp"
 #include "codec/yaml.hpp"
 #include "kube/crd_intake.hpp"
+#include "support/support.hpp"
 
 namespace zuziradi::kube {
 namespace {
@@ -34,22 +33,13 @@ struct zuziradi::codec::Record<zuziradi::kube::DocType> {
 namespace zuziradi::kube {
 namespace {
 
-fs::path corpusBundles() { return fs::path(ZUZIRADI_SOURCE_DIR) / ".." / "shared" / "corpus" / "bundles"; }
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 TEST(CRDCorpus, EveryBundleCRDPassesTheIntake) {
-  fs::path root = corpusBundles();
-  if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+  ZZ_REQUIRE_CORPUS();
+  const fs::path root = zztest::CorpusPath() / "bundles";
   std::map<std::string, int> counts;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
-    std::string text = readFile(entry.path());
+    std::string text = zztest::ReadFile(entry.path());
     auto dom = codec::ParseYamlOrJson(text);
     if (!dom.ok()) continue;
     auto type = codec::FromJsonValue<DocType>(*dom);

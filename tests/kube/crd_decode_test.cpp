@@ -1,14 +1,16 @@
 // Decoding CRD documents into the v1 and v1beta1 records.
 #include <gtest/gtest.h>
 
+#include "kube/crd_builder.hpp"
 #include "kube/crd_intake.hpp"
-#include "kube/crd_fixtures.hpp"
 
 namespace zuziradi::kube {
 namespace {
 
 TEST(CRDDecode, V1MembersInDeclarationShape) {
-  auto crd = DecodeV1CRD(testing::kV1Widget);
+  const std::string document =
+      fixtures::CRDDocument::V1().Metadata("{name: widgets.example.com, annotations: {owner: team-a}}");
+  auto crd = DecodeV1CRD(document);
   ASSERT_TRUE(crd.ok()) << crd.error().message();
   EXPECT_EQ(crd->APIVersion, "apiextensions.k8s.io/v1");
   EXPECT_EQ(crd->Kind, "CustomResourceDefinition");

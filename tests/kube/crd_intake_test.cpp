@@ -1,32 +1,42 @@
 // Reading CRD documents: flattening, the order of the steps and their messages.
 #include <gtest/gtest.h>
 
-#include "kube/crd_fixtures.hpp"
+#include "kube/crd_builder.hpp"
 #include "kube/crd_intake.hpp"
 #include "zuziradi/zuziradi.hpp"
 
 namespace zuziradi::kube {
 namespace {
 
-using testing::kV1beta1Widget;
-using testing::kV1Widget;
+using fixtures::CRDDocument;
 
-std::string replaced(std::string text, std::string_view from, std::string_view to) {
-  auto at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
+// A valid v1 CRD with an annotation.
+CRDDocument V1Widget() {
+  return CRDDocument::V1().Metadata("{name: widgets.example.com, annotations: {owner: team-a}}");
+}
+
+// A valid v1beta1 CRD with a top-level version and schema, and the status of
+// a live object.
+CRDDocument V1beta1Widget() {
+  return CRDDocument::V1beta1()
+      .Version("v1alpha1")
+      .Schema("{properties: {spec: {properties: {replicas: {type: integer, minimum: 1}}}}}")
+      .Status("{acceptedNames: {kind: \"\", plural: \"\"}, conditions: [], storedVersions: []}");
 }
 
 TEST(ExtractV1CRD, FlattensTheFirstVersion) {
   // The first entry is served but not stored; it still gives version and schema.
-  auto record = ExtractV1CRD(replaced(kV1Widget, "  versions:\n", R"(  versions:
-  - name: v1alpha1
-    served: true
-    storage: false
-    schema:
-      openAPIV3Schema: {type: object, description: first}
-)"));
+  auto record = ExtractV1CRD(V1Widget().Versions(R"(- name: v1alpha1
+  served: true
+  storage: false
+  schema:
+    openAPIV3Schema: {type: object, description: first}
+- name: v1
+  served: true
+  storage: true
+  schema:
+    openAPIV3Schema: {type: object}
+)").Text());
   ASSERT_TRUE(record.ok()) << record.error().message();
   EXPECT_EQ(record->Group, "example.com");
   EXPECT_EQ(record->Version, "v1alpha1");
@@ -68,7 +78,7 @@ TEST(V1CRDToInternal, ScopeComparesTheExactText) {
 }
 
 TEST(ExtractV1beta1CRD, TopLevelVersionAndSchema) {
-  auto record = ExtractV1beta1CRD(kV1beta1Widget);
+  auto record = ExtractV1beta1CRD(V1beta1Widget().Text());
   ASSERT_TRUE(record.ok()) << record.error().message();
   EXPECT_EQ(record->Version, "v1alpha1");
   ASSERT_TRUE(record->Validation);
@@ -79,31 +89,21 @@ TEST(ExtractV1beta1CRD, TopLevelVersionAndSchema) {
 
 TEST(ExtractV1beta1CRD, VersionsOnlyKeepsTheVersionEmpty) {
   // The defaults fill spec.version for the validation, never for the record.
-  auto record = ExtractV1beta1CRD(replaced(kV1beta1Widget, "  version: v1alpha1\n", R"(  versions:
-  - name: v2
-    served: true
-    storage: true
-    schema: {openAPIV3Schema: {description: second}}
-  - name: v1
-    served: true
-    storage: false
-)"));
+  const std::string versions = R"(- name: v2
+  served: true
+  storage: true
+  schema: {openAPIV3Schema: {description: second}}
+- name: v1
+  served: true
+  storage: false
+)";
+  auto record = ExtractV1beta1CRD(V1beta1Widget().Version("").Versions(versions).Text());
   ASSERT_FALSE(record.ok());  // top-level and per-version schemas together
   EXPECT_EQ(record.error().message(),
             "invalid CustomResourceDefinition: spec.validation: Forbidden: top-level and per-version schemas are "
             "mutually exclusive");
 
-  std::string perVersion = replaced(kV1beta1Widget, "  version: v1alpha1\n", R"(  versions:
-  - name: v2
-    served: true
-    storage: true
-    schema: {openAPIV3Schema: {description: second}}
-  - name: v1
-    served: true
-    storage: false
-)");
-  perVersion = perVersion.substr(0, perVersion.find("  validation:")) + perVersion.substr(perVersion.find("status:"));
-  record = ExtractV1beta1CRD(perVersion);
+  record = ExtractV1beta1CRD(V1beta1Widget().Version("").Versions(versions).Schema("").Text());
   ASSERT_TRUE(record.ok()) << record.error().message();
   EXPECT_EQ(record->Version, "");
   ASSERT_TRUE(record->Validation);
@@ -146,18 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractFailure,
     ::testing::Values(
         // Flattening comes before the validation, which would report the missing storage version.
-        Failure{"EmptyVersions", true, replaced(kV1Widget, "  versions:", "  versions: []\n  unused:"),
+        Failure{"EmptyVersions", true, V1Widget().Versions("[]"),
                 "error converting input crd to internal format: invalid crd, empty versions list"},
-        Failure{"NameNotPluralDotGroup", true,
-                replaced(kV1Widget, "name: widgets.example.com", "name: widget.example.com"),
+        Failure{"NameNotPluralDotGroup", true, V1Widget().Metadata("{name: widget.example.com}"),
                 "invalid CustomResourceDefinition: metadata.name: Invalid value: \"widget.example.com\": must be "
                 "spec.names.plural+\".\"+spec.group"},
-        Failure{"V1WithoutSchema", true,
-                replaced(kV1Widget, "    schema:", "    unused:"),
+        Failure{"V1WithoutSchema", true, V1Widget().Schema(""),
                 "invalid CustomResourceDefinition: spec.versions[0].schema.openAPIV3Schema: Required value: "
                 "schemas are required"},
-        Failure{"V1beta1NameNotPluralDotGroup", false,
-                replaced(kV1beta1Widget, "name: widgets.example.com", "name: widgets"),
+        Failure{"V1beta1NameNotPluralDotGroup", false, V1beta1Widget().Metadata("{name: widgets}"),
                 "invalid CustomResourceDefinition: metadata.name: Invalid value: \"widgets\": must be "
                 "spec.names.plural+\".\"+spec.group"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -171,21 +168,21 @@ TEST(ExtractV1CRD, BadInputNamesTheDecoder) {
 // Two mends over the plain defaults: API servers default a webhook service's
 // port and ignore the namespace of a cluster-scoped object.
 TEST(ExtractV1CRD, AcceptsWhatEveryAPIServerAccepts) {
-  std::string doc = replaced(kV1Widget, "  name: widgets.example.com\n",
-                             "  name: widgets.example.com\n  namespace: operators\n");
-  doc += R"(  conversion:
-    strategy: Webhook
-    webhook:
-      conversionReviewVersions: [v1]
-      clientConfig:
-        service: {namespace: system, name: webhook-service, path: /convert}
-)";
-  auto record = ExtractV1CRD(doc);
+  auto record = ExtractV1CRD(V1Widget()
+                                 .Metadata("{name: widgets.example.com, namespace: operators}")
+                                 .SpecFields(R"(conversion:
+  strategy: Webhook
+  webhook:
+    conversionReviewVersions: [v1]
+    clientConfig:
+      service: {namespace: system, name: webhook-service, path: /convert}
+)").Text());
   EXPECT_TRUE(record.ok()) << record.error().message();
 }
 
 TEST(ExtractV1CRD, OnlyTheFirstDocument) {
-  auto record = ExtractV1CRD(kV1Widget + "---\n" + replaced(kV1Widget, "example.com", "other.org"));
+  auto record = ExtractV1CRD(V1Widget().Text() + "---\n" +
+                             V1Widget().Metadata("{name: widgets.other.org}").Group("other.org").Text());
   ASSERT_TRUE(record.ok()) << record.error().message();
   EXPECT_EQ(record->Group, "example.com");
 }
@@ -210,14 +207,14 @@ TEST(IntakeCRD, JsonAndYamlDocuments) {
 }
 
 TEST(IntakeCRD, DispatchesOnTheAPIVersion) {
-  auto v1 = IntakeCRD(kV1Widget);
+  auto v1 = IntakeCRD(V1Widget().Text());
   ASSERT_TRUE(v1.ok()) << v1.error().message();
   EXPECT_EQ(v1->Version, "v1");
-  auto beta = IntakeCRD(kV1beta1Widget);
+  auto beta = IntakeCRD(V1beta1Widget().Text());
   ASSERT_TRUE(beta.ok()) << beta.error().message();
   EXPECT_EQ(beta->Version, "v1alpha1");
 
-  auto other = IntakeCRD(replaced(kV1Widget, "apiextensions.k8s.io/v1", "apiextensions.k8s.io/v2"));
+  auto other = IntakeCRD(V1Widget().APIVersion("apiextensions.k8s.io/v2").Text());
   ASSERT_FALSE(other.ok());
   EXPECT_EQ(other.error().message(), "unknown CRD version apiextensions.k8s.io/v2");
 

@@ -421,7 +421,7 @@ Bytes rawArchive(const TempDir& scratch, const std::string& top, bool tgz) {
   fs::path folder = scratch.path() / "src" / top;
   writeFile(folder / "Chart.yaml", "name: demo\n");
   writeFile(folder / "templates" / "a.yaml", "kind: A\n");
-  std::string archive = (scratch / tgz ? "raw.tgz" : "raw.zip");
+  std::string archive = scratch / (tgz ? "raw.tgz" : "raw.zip");
   Status packed = tgz ? WrapTgzArchivePackage(folder.string(), archive) : WrapZipArchivePackage(folder.string(), archive);
   EXPECT_TRUE(packed.ok()) << packed.error().message();
   return Bytes(readFile(archive));
@@ -438,7 +438,7 @@ TEST_F(WriterTest, RawArchiveBecomesTheRawFolder) {
     ServicePackage pack;
     pack.Meta.Type = c.type;
     pack.Raw = rawArchive(scratch, c.top, c.tgz);
-    std::string dir = (scratch / "out");
+    std::string dir = scratch / "out";
     ASSERT_TRUE(ConvertServicePackToTalvoPackage(pack, dir).ok()) << c.top << " " << c.type;
     EXPECT_EQ(tree(dir), (std::vector<std::string>{"lifecycle.yaml", "metadata.yaml", "raw/", "raw/Chart.yaml",
                                                    "raw/templates/", "raw/templates/a.yaml"}))
