@@ -295,7 +295,7 @@ std::string ToJson(const T& record, int indent = 0);
 template <class T>
 Result<T> FromJson(std::string_view text);
 
-// The JSON form written as YAML, mapping keys in ascending order.
+// The JSON form written as YAML, mapping keys in the Go YAML library's order.
 template <class T>
 Result<std::string> ToYaml(const T& record);
 

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "zuziradi/error.hpp"
-#include "zuziradi/kube/crd_internal.hpp"
+#include "kube/crd_internal.hpp"
 #include "zuziradi/kube/crd_v1.hpp"
 #include "zuziradi/kube/crd_v1beta1.hpp"
 #include "zuziradi/kube/json_schema.hpp"

@@ -6,7 +6,7 @@
 #include "codec/fields.hpp"
 #include "kube/json_schema_fields.hpp"
 #include "kube/meta_fields.hpp"
-#include "zuziradi/kube/crd_internal.hpp"
+#include "kube/crd_internal.hpp"
 #include "zuziradi/kube/crd_v1.hpp"
 #include "zuziradi/kube/crd_v1beta1.hpp"
 

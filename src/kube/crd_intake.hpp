@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "zuziradi/error.hpp"
-#include "zuziradi/kube/crd_internal.hpp"
+#include "kube/crd_internal.hpp"
 #include "zuziradi/kube/crd_v1.hpp"
 #include "zuziradi/kube/crd_v1beta1.hpp"
 #include "zuziradi/kube/intake.hpp"

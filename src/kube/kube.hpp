@@ -2,7 +2,7 @@
 // reads them, and their flattening into InternalCRD.
 //
 //   zuziradi/kube/crd_v1.hpp, crd_v1beta1.hpp   the versioned records
-//   zuziradi/kube/crd_internal.hpp              the API server's internal form
+//   crd_internal.hpp                            the API server's internal form (private)
 //   zuziradi/kube/intake.hpp                    InternalCRD, V1CRDToInternal,
 //                                               V1beta1CRDToInternal, IntakeCRD
 //   crd_fields.hpp      field tables of the records (and object metadata)

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "zuziradi/kube/crd_internal.hpp"
+#include "kube/crd_internal.hpp"
 
 namespace zuziradi::kube {
 

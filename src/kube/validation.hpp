@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kube/field_errors.hpp"
-#include "zuziradi/kube/crd_internal.hpp"
+#include "kube/crd_internal.hpp"
 
 namespace zuziradi::kube {
 

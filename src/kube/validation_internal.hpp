@@ -11,7 +11,7 @@
 #include "gostd/strings.hpp"
 #include "kube/field_errors.hpp"
 #include "zuziradi/error.hpp"
-#include "zuziradi/kube/crd_internal.hpp"
+#include "kube/crd_internal.hpp"
 
 // The recursive walks keep their own stack frames small: the checks of one
 // node live in functions that are never inlined into them, so that deeply

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-#include "zuziradi/kube/crd_internal.hpp"
+#include "kube/crd_internal.hpp"
 
 namespace zuziradi::kube::fixtures {
 

@@ -1,13 +1,11 @@
 // CustomResourceDefinition of apiextensions.k8s.io/v1, member for member as
-// Kubernetes declares it. Object metadata is the one shared with the internal
-// form; the schema is the v1 JSON schema record.
+// Kubernetes declares it; the schema is the v1 JSON schema record.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "zuziradi/kube/crd_internal.hpp"
 #include "zuziradi/kube/json_schema.hpp"
 #include "zuziradi/kube/meta.hpp"
 #include "zuziradi/values.hpp"

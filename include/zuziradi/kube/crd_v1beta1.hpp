@@ -1,13 +1,12 @@
 // CustomResourceDefinition of apiextensions.k8s.io/v1beta1, member for member
-// as Kubernetes declares it. Object metadata is the one shared with the
-// internal form; the schema record is the v1 one, whose members are the same.
+// as Kubernetes declares it; the schema record is the v1 one, whose members
+// are the same.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "zuziradi/kube/crd_internal.hpp"
 #include "zuziradi/kube/json_schema.hpp"
 #include "zuziradi/kube/meta.hpp"
 #include "zuziradi/values.hpp"
