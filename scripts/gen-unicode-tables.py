@@ -1,12 +1,24 @@
 #!/usr/bin/env python3
 """Generates src/gostd/unicode_tables.cpp, the character tables behind
-src/gostd/unicode.cpp, from the Unicode Character Database.
+src/gostd/unicode.cpp (and through it the \\p{...} classes of regexp), from
+the Unicode Character Database. It emits:
+
+  - the general category of every code point, as runs of code points that
+    share one (UnicodeData.txt), plus a direct table for Latin-1;
+  - the White_Space property as ranges (PropList.txt);
+  - the simple upper, lower and title case mappings as ranges of equal
+    deltas or alternating upper/lower pairs (UnicodeData.txt);
+  - the case-folding orbit entries where SimpleFold's answer is not what
+    the case mappings give (CaseFolding.txt);
+  - the code points of each script as ranges, with an index of the scripts
+    sorted by name (Scripts.txt).
 
 Go 1.19 ships Unicode 13.0.0 tables while Debian 12's unicode-data package
 holds 15.0.0, so the script keeps only the code points that DerivedAge.txt
-dates to 13.0 or earlier; the few values that changed for older code points
-after 13.0 are put back by hand in OLDER_VALUES below (so --age must stay
-13.0 while Go's tables stay at Unicode 13).
+dates to 13.0 or earlier; a script left without code points is left out, as
+Go 1.19 does not know it. The few values that changed for older code points
+after 13.0 are put back by hand in OLDER_VALUES and OLDER_SCRIPTS below (so
+--age must stay 13.0 while Go's tables stay at Unicode 13).
 
 Regenerate with (from the repository root; needs the unicode-data package):
 
@@ -33,6 +45,13 @@ CATEGORIES = [
 # of UnicodeData.txt changed: code point -> category as of 13.0.
 OLDER_VALUES = {
     0x1734: "Mn",  # HANUNOO SIGN PAMUDPOD, Mc since 14.0
+}
+
+# Scripts of code points assigned by 13.0 that a later version of
+# Scripts.txt changed: code point -> script as of 13.0.
+OLDER_SCRIPTS = {
+    0x16FE2: "Common",  # OLD CHINESE HOOK MARK, Han by 15.0
+    0x16FE3: "Common",  # OLD CHINESE ITERATION MARK, Han by 15.0
 }
 
 
@@ -109,6 +128,20 @@ def read_white_space(ucd, assigned):
         if fields[0] == "White_Space":
             spaces.extend(r for r in range(first, last + 1) if assigned[r])
     return sorted(spaces)
+
+
+def read_scripts(ucd, assigned):
+    """Script name -> sorted code points, for the scripts that keep any."""
+    script_of = {}
+    for first, last, fields in ranges_of(os.path.join(ucd, "Scripts.txt")):
+        for r in range(first, last + 1):
+            if assigned[r]:
+                script_of[r] = fields[0]
+    script_of.update(OLDER_SCRIPTS)
+    scripts = {}
+    for r in sorted(script_of):
+        scripts.setdefault(script_of[r], []).append(r)
+    return scripts
 
 
 def read_fold_classes(ucd, assigned):
@@ -227,6 +260,7 @@ def main():
     category, upper, lower, title = read_unicode_data(args.ucd, assigned)
     spaces = read_white_space(args.ucd, assigned)
     classes = read_fold_classes(args.ucd, assigned)
+    scripts = read_scripts(args.ucd, assigned)
     cat_runs = category_runs(category)
     cases = case_runs(upper, lower, title)
     orbit = orbit_pairs(classes, upper, lower)
@@ -234,17 +268,34 @@ def main():
     def delta(d):
         return "kAlternate" if d is None else str(d)
 
-    restored = ", ".join(f"U+{r:04X}" for r in sorted(OLDER_VALUES))
+    def code_points(values):
+        return ", ".join(f"U+{r:04X}" for r in sorted(values))
+
     about = (
         f"Source: Unicode Character Database {ucd_version} (Debian's unicode-data), "
         f"cut down to the code points assigned in Unicode {args.age} (DerivedAge.txt), "
-        f"the version Go 1.19's unicode package uses. "
-        + (f"The general category of {restored}, changed after {args.age}, is put back "
-           f"to its {args.age} value. " if OLDER_VALUES else "")
+        f"the version Go 1.19's unicode package uses; scripts left without code points "
+        f"are left out. "
+        + (f"The general category of {code_points(OLDER_VALUES)}, changed after {args.age}, "
+           f"is put back to its {args.age} value. " if OLDER_VALUES else "")
+        + (f"The script of {code_points(OLDER_SCRIPTS)}, changed after {args.age}, is put "
+           f"back to its {args.age} value. " if OLDER_SCRIPTS else "")
         + "Checked against Go 1.19 over every code point 0..U+10FFFF for the general "
-        "category, every Is* class, the three case mappings and SimpleFold: no "
-        "differences remain.")
+        "category, every Is* class, the three case mappings and SimpleFold, and range "
+        "for range against every table of Go's unicode.Categories and unicode.Scripts: "
+        "no differences remain.")
     about = "\n".join("// " + line for line in textwrap.wrap(about, 76))
+
+    script_lines, script_index, start = [], [], 0
+    for name in sorted(scripts):
+        spans = ranges(scripts[name])
+        items = [f"{{0x{lo:04X}, 0x{hi:04X}}}," for lo, hi in spans]
+        items[-1] += f"  // {name}"
+        script_lines.append(wrap(items, 4))
+        script_index.append(f'    {{"{name}", {start}, {len(spans)}}},')
+        start += len(spans)
+    script_ranges = "\n".join(script_lines)
+    script_index = "\n".join(script_index)
 
     out = []
     out.append(f"""\
@@ -282,12 +333,24 @@ const FoldPair kCaseOrbitData[] = {{
 }};
 const std::span<const FoldPair> kCaseOrbit{{kCaseOrbitData}};
 
+// Each script's ranges, one script after the other in name order.
+const Range kScriptRangeData[] = {{
+{script_ranges}
+}};
+const std::span<const Range> kScriptRanges{{kScriptRangeData}};
+
+// {{name, first range in kScriptRanges, number of ranges}}, sorted by name.
+const Script kScriptData[] = {{
+{script_index}
+}};
+const std::span<const Script> kScripts{{kScriptData}};
+
 }}  // namespace zuziradi::gostd::unicode::tables
 """)
     with open(args.output, "w", encoding="utf-8") as f:
         f.write("".join(out))
     print(f"{args.output}: {len(cat_runs)} category runs, {len(cases)} case ranges, "
-          f"{len(orbit)} orbit pairs", file=sys.stderr)
+          f"{len(orbit)} orbit pairs, {len(scripts)} scripts in {start} ranges", file=sys.stderr)
 
 
 if __name__ == "__main__":

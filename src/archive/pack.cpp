@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "files/files.hpp"
@@ -177,14 +178,14 @@ class ZipWriter {
   static la_ssize_t WriteCallback(struct archive*, void* self, const void* data, size_t size) {
     auto* writer = static_cast<ZipWriter*>(self);
     if (int err = files::WriteAll(writer->fd_, data, size)) {
-      writer->writeError_ = files::PathError("write", writer->path_, err).message();
+      writer->writeError_ = files::PathError("write", writer->path_, err);
       return -1;
     }
     return static_cast<la_ssize_t>(size);
   }
 
   Error LastError() const {
-    if (!writeError_.empty()) return Error(writeError_);
+    if (writeError_) return *writeError_;
     const char* text = archive_error_string(archive_);
     return Error(text ? text : "zip: write failed");
   }
@@ -192,7 +193,7 @@ class ZipWriter {
   int fd_;
   std::string path_;
   struct archive* archive_;
-  std::string writeError_;
+  std::optional<Error> writeError_;
   std::vector<char> buffer_;  // file content chunks, reused for every file
 };
 

@@ -11,23 +11,6 @@ namespace {
 
 constexpr const char* kSymlinkRefused = "refusing to follow symbolic link";
 
-// mkdir -p for the user-given root: links in it are the user's and are followed.
-Status MakeAllFolders(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return Ok();
-    return files::PathError("mkdir", path, ENOTDIR);
-  }
-  std::string parent = gostd::path::Dir(path);
-  if (parent != path) ZZ_TRY(MakeAllFolders(parent));
-  if (::mkdir(path.c_str(), 0777) != 0) {
-    int err = errno;
-    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Ok();
-    return files::PathError("mkdir", path, err);
-  }
-  return Ok();
-}
-
 // The text for a path element that exists but cannot be entered as a folder.
 std::string NotAFolderText(int parent, const std::string& name, const std::string& path, int err) {
   struct stat info;
@@ -49,7 +32,8 @@ bool TargetFolder::Contains(std::string_view path) const {
 
 Status TargetFolder::OpenRoot() {
   if (rootFd_.valid()) return Ok();
-  ZZ_TRY(MakeAllFolders(root_));
+  // The root is the user's: links on the way to it are followed.
+  ZZ_TRY(files::MkdirAll(root_, files::kUnpackFolderMode));
   int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return files::PathError("open", root_, errno);
   rootFd_ = files::UniqueFd(fd);
@@ -72,7 +56,7 @@ Result<files::UniqueFd> TargetFolder::OpenFolder(std::string_view path) {
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int fd = ::openat(current.get(), name.c_str(), flags);
     if (fd < 0 && errno == ENOENT) {
-      if (::mkdirat(current.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+      if (::mkdirat(current.get(), name.c_str(), files::kUnpackFolderMode) != 0 && errno != EEXIST) {
         return files::PathError("mkdir", walked, errno);
       }
       fd = ::openat(current.get(), name.c_str(), flags);

@@ -100,14 +100,14 @@ std::string EntryName(archive_entry* entry) {
 struct TarSource {
   GzipReader& gzip;
   std::vector<char> buffer = std::vector<char>(64 * 1024);
-  std::optional<std::string> error;
+  std::optional<Error> error;
 
   static la_ssize_t Read(struct archive* a, void* self, const void** out) {
     auto* source = static_cast<TarSource*>(self);
     auto n = source->gzip.Read(source->buffer.data(), source->buffer.size());
     if (!n.ok()) {
-      source->error = n.error().message();
-      archive_set_error(a, EIO, "%s", source->error->c_str());
+      source->error = n.error();
+      archive_set_error(a, EIO, "%s", source->error->message().c_str());
       return -1;
     }
     *out = source->buffer.data();
@@ -115,8 +115,8 @@ struct TarSource {
   }
 };
 
-std::string TarError(struct archive* a, const TarSource& source) {
-  return source.error ? *source.error : ReaderError(a);
+Error TarError(struct archive* a, const TarSource& source) {
+  return source.error ? *source.error : Error(ReaderError(a));
 }
 
 Result<int64_t> fileCopyTgz(TargetFolder& target, const std::string& fPath, struct archive* tr,
@@ -125,7 +125,7 @@ Result<int64_t> fileCopyTgz(TargetFolder& target, const std::string& fPath, stru
   if (!file.ok()) return Error("create archive file [" + fPath + "] failed, error: " + file.error().message());
   auto copied = bufferCopy(file->get(), fPath, [&](char* data, size_t size) -> Result<size_t> {
     la_ssize_t n = archive_read_data(tr, data, size);
-    if (n < 0) return Error(TarError(tr, source));
+    if (n < 0) return TarError(tr, source);
     return static_cast<size_t>(n);
   });
   if (!copied.ok()) {
@@ -146,7 +146,7 @@ Status deCompressTgz(const std::string& sourceFile, const std::string& destDir) 
   archive_read_support_format_tar(tr.get());
   archive_read_support_format_empty(tr.get());
   if (archive_read_open(tr.get(), &source, nullptr, &TarSource::Read, nullptr) != ARCHIVE_OK) {
-    return Error(TarError(tr.get(), source));
+    return TarError(tr.get(), source);
   }
   TargetFolder target(gostd::path::Clean(destDir));
   int64_t total = 0;
@@ -157,7 +157,7 @@ Status deCompressTgz(const std::string& sourceFile, const std::string& destDir) 
       // The tar end marker was read; the gzip trailer must still check out.
       return gzip.FinishMember();
     }
-    if (r < ARCHIVE_WARN) return Error(TarError(tr.get(), source));
+    if (r < ARCHIVE_WARN) return TarError(tr.get(), source);
     if (archive_entry_filetype(entry) == AE_IFDIR) continue;
     if (total > kMaxUnpackedBytes) return Error(kExceedLimit);
     std::string path = gostd::path::Join({target.root(), EntryName(entry)});

@@ -54,7 +54,7 @@ class JsonParser {
       skipSpace();
       if (pos_ < s_.size()) return syntaxError("after top-level value");
     }
-    if (rangeError_) return Error(*rangeError_);
+    if (rangeError_) return *rangeError_;
     return std::move(*value);
   }
 
@@ -70,7 +70,7 @@ class JsonParser {
   std::size_t pos_ = 0;
   bool firstValueOnly_;
   std::optional<Error> error_;
-  std::optional<std::string> rangeError_;
+  std::optional<Error> rangeError_;
   std::vector<Frame> stack_;
 
   void skipSpace() {
@@ -250,7 +250,9 @@ class JsonParser {
     auto d = gostd::strconv::ParseFloat(text, 64);
     if (!d.ok()) {
       // Only overflow fails here; the text's syntax is already checked.
-      if (!rangeError_) rangeError_ = fmt::format("json: cannot unmarshal number {} into Go value of type float64", text);
+      if (!rangeError_) {
+        rangeError_.emplace(fmt::format("json: cannot unmarshal number {} into Go value of type float64", text));
+      }
       value = text.starts_with('-') ? -HUGE_VAL : HUGE_VAL;
       return true;
     }

@@ -89,8 +89,8 @@ class YamlDecoder {
       event.reset();
       if (!next(event)) return *syntaxError_;  // document end
       if (skipEmpty && rootWasEmpty_) continue;
-      if (decodeError_) return Error("yaml: " + *decodeError_);
-      if (convertError_) return Error(*convertError_);
+      if (decodeError_) return Wrap("yaml", *decodeError_);
+      if (convertError_) return *convertError_;
       return std::move(*root);
     }
   }
@@ -115,8 +115,8 @@ class YamlDecoder {
 
   yaml_parser_t parser_{};
   std::optional<Error> syntaxError_;
-  std::optional<std::string> decodeError_;
-  std::optional<std::string> convertError_;
+  std::optional<Error> decodeError_;
+  std::optional<Error> convertError_;
   std::vector<Frame> stack_;
   std::unordered_map<std::string, Anchor> anchors_;
   std::unordered_map<std::string, int> openAnchors_;
@@ -148,7 +148,7 @@ class YamlDecoder {
   }
 
   void decodeFailure(std::string message) {
-    if (!decodeError_) decodeError_ = std::move(message);
+    if (!decodeError_) decodeError_.emplace(std::move(message));
   }
 
   bool failSyntax(std::string message) {
@@ -325,9 +325,11 @@ class YamlDecoder {
     if (f.keyUnsupported) {
       f.keyUnsupported = false;
       if (!convertError_) {
-        bool isNull = f.badKey.is_null();
-        convertError_ = fmt::format("Unsupported map key of type: {}, key: {}, value: {}", isNull ? "%!s(<nil>)" : "uint64",
-                                    goSyntax(f.badKey), goSyntax(value));
+        // The key's Go type prints through %s: a nil key has no type.
+        namespace gofmt = gostd::fmt;
+        gofmt::Arg type = f.badKey.is_null() ? gofmt::Arg() : gofmt::Arg("uint64");
+        convertError_.emplace(gofmt::Sprintf("Unsupported map key of type: %s, key: %+#v, value: %+#v", type,
+                                             gofmt::Arg(f.badKey, gofmt::kYamlV2), gofmt::Arg(value, gofmt::kYamlV2)));
       }
       return;
     }

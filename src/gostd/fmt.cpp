@@ -636,48 +636,62 @@ void Printer::printElement(const Arg& element, char32_t verb, int depth) {
 }
 
 // A JSON object (map, keys in byte order, as Go sorts them) or array.
+// Nested containers are walked with a stack of their own, not by recursion,
+// so that the depth of a document never exhausts the program's stack.
 void Printer::printJson(const Arg& arg, char32_t verb, int depth) {
   if (verb == 'w' && !erroring_) {
     badVerb(verb);
     return;
   }
-  const Json& j = arg.json();
-  JsonView view = arg.view();
-  std::string_view name = cur_.name.empty() ? TypeName(arg) : cur_.name;
-  std::string_view sep = sharpV_ ? ", " : " ";
-  if (j.is_object()) {
+  struct Frame {
+    std::vector<std::pair<std::string_view, const Json*>> members;  // sorted; the elements of an array
+    bool isObject = false;
+    std::size_t next = 0;
+    int depth = 0;
+  };
+  const JsonView view = arg.view();
+  const std::string_view sep = sharpV_ ? ", " : " ";
+  std::vector<Frame> stack;
+  auto open = [&](const Json& j, std::string_view name, int at) {
+    Frame& f = stack.emplace_back();
+    f.isObject = j.is_object();
+    f.depth = at;
     if (sharpV_) {
       out_->append(name);
       *out_ += '{';
     } else {
-      *out_ += "map[";
+      *out_ += f.isObject ? "map[" : "[";
     }
-    std::vector<std::pair<std::string_view, const Json*>> members;
-    members.reserve(j.size());
-    for (auto it = j.begin(); it != j.end(); ++it) members.emplace_back(it.key(), &it.value());
-    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      if (i > 0) out_->append(sep);
-      printValue(Arg(members[i].first), verb, depth + 1);
+    f.members.reserve(j.size());
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      f.members.emplace_back(f.isObject ? std::string_view(it.key()) : std::string_view(), &it.value());
+    }
+    if (f.isObject) {
+      std::sort(f.members.begin(), f.members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+  };
+  open(arg.json(), cur_.name.empty() ? TypeName(arg) : cur_.name, depth);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next == f.members.size()) {
+      *out_ += sharpV_ ? '}' : ']';
+      stack.pop_back();
+      continue;
+    }
+    const auto [key, value] = f.members[f.next];
+    if (f.next++ > 0) out_->append(sep);
+    const int at = f.depth + 1;
+    if (f.isObject) {
+      printValue(Arg(key), verb, at);
       *out_ += ':';
-      printElement(Arg(*members[i].second, view), verb, depth + 1);
     }
-    *out_ += sharpV_ ? '}' : ']';
-    return;
+    const Arg element(*value, view);
+    if (element.type() == Type::Json) {
+      open(*value, TypeName(element), at);  // may move f
+    } else {
+      printElement(element, verb, at);
+    }
   }
-  if (sharpV_) {
-    out_->append(name);
-    *out_ += '{';
-  } else {
-    *out_ += '[';
-  }
-  bool first = true;
-  for (const Json& element : j) {
-    if (!first) out_->append(sep);
-    first = false;
-    printElement(Arg(element, view), verb, depth + 1);
-  }
-  *out_ += sharpV_ ? '}' : ']';
 }
 
 // An operand at the given depth; name, when set, is the type name of a

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <stdexcept>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "gostd/regexp_syntax.hpp"
@@ -311,7 +312,9 @@ Regexp Regexp::MustCompile(std::string_view expr) {
   auto re = Compile(expr);
   if (!re.ok()) {
     const std::string quoted = strconv::CanBackquote(expr) ? "`" + std::string(expr) + "`" : strconv::Quote(expr);
-    throw std::invalid_argument("regexp: Compile(" + quoted + "): " + re.error().message());
+    const std::string text = "regexp: Compile(" + quoted + "): " + re.error().message();
+    std::fprintf(stderr, "panic: %s\n", text.c_str());
+    std::abort();
   }
   return std::move(re).value();
 }

@@ -31,8 +31,9 @@ class Regexp {
   // Go's regexp.Compile, with its error texts ("error parsing regexp:
   // missing closing ): `(abc`").
   static Result<Regexp> Compile(std::string_view expr);
-  // For patterns written into the program; throws std::invalid_argument
-  // with the text of Go's panic.
+  // For patterns written into the program, where an invalid one is a bug:
+  // prints Go's panic text ("panic: regexp: Compile(`a(`): error parsing
+  // regexp: ...") to standard error and calls std::abort().
   static Regexp MustCompile(std::string_view expr);
 
   // The pattern as given.

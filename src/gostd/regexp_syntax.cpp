@@ -9,14 +9,15 @@
 #include "gostd/regexp_syntax.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <utility>
 
-#include "gostd/regexp_tables.hpp"
 #include "gostd/unicode.hpp"
 #include "gostd/utf8.hpp"
 
@@ -227,22 +228,13 @@ const Runes* UnicodeTable(std::string_view name, bool fold) {
   if (name == "Any") {
     plain = {0, kMaxRune};
   } else {
-    auto add = [&](const tables::Table& t) {
-      for (std::uint32_t i = 0; i < t.count; ++i) {
-        plain.push_back(static_cast<Rune>(tables::kRanges[2 * (t.start + i)]));
-        plain.push_back(static_cast<Rune>(tables::kRanges[2 * (t.start + i) + 1]));
-      }
-    };
-    const bool category = name.size() == 1 && std::string_view("CLMNPSZ").find(name[0]) != std::string_view::npos;
-    bool found = false;
-    for (const tables::Table& t : tables::kTables) {
-      if (t.name == name || (category && t.name.size() == 2 && t.name[0] == name[0] && t.name[1] >= 'a')) {
-        add(t);
-        found = true;
-      }
+    const auto table = unicode::NamedTable(name);
+    if (!table) return nullptr;
+    // Already sorted and merged, so clean.
+    for (const unicode::Range& range : *table) {
+      plain.push_back(static_cast<Rune>(range.lo));
+      plain.push_back(static_cast<Rune>(range.hi));
     }
-    if (!found) return nullptr;
-    CleanClass(plain);
   }
   if (fold) {
     Runes folded;
@@ -265,15 +257,22 @@ int Unhex(Rune c) {
   return -1;
 }
 
-// The first error ends the parse; it travels up as an exception.
+// The first error ends the parse: Parser::Fail records it, and every step
+// returns at once when one it called has failed.
 struct Failure {
   std::string_view code;
   std::string fragment;
 };
 
-[[noreturn]] void Fail(std::string_view code, std::string_view fragment) {
-  throw Failure{code, std::string(fragment)};
-}
+// What Fail returns: the empty value of whatever the failing step returns
+// (false for the steps that only tell whether the parse goes on). Callers
+// see the failure and pass it up without using the value.
+struct Stopped {
+  template <class T>
+  operator T() const {
+    return T{};
+  }
+};
 
 // The prefix of `from` that ends where its suffix `rest` begins.
 std::string_view Upto(std::string_view from, std::string_view rest) {
@@ -284,17 +283,6 @@ struct Next {
   Rune rune;
   std::string_view rest;
 };
-
-// The rune at the start of s; an empty s gives U+FFFD and no error.
-Next NextRune(std::string_view s) {
-  utf8::Decoded d = utf8::DecodeRune(s);
-  if (d.rune == utf8::RuneError && d.size == 1) Fail(kInvalidUTF8, s);
-  return {static_cast<Rune>(d.rune), s.substr(static_cast<std::size_t>(d.size))};
-}
-
-void CheckUTF8(std::string_view s) {
-  while (!s.empty()) s = NextRune(s).rest;
-}
 
 // ---------------------------------------------------------------------------
 // The tree.
@@ -437,7 +425,9 @@ class Parser {
  public:
   explicit Parser(std::string_view whole) : whole_(whole) {}
 
-  void Run();
+  // False when the pattern is invalid; failure() tells why.
+  [[nodiscard]] bool Run();
+  const Failure& failure() const { return *failure_; }
   const Node* Root() const { return stack_.front(); }
   int NumCap() const { return numCap_; }
   std::vector<std::string>& Names() { return names_; }
@@ -450,18 +440,33 @@ class Parser {
     return &nodes_.back();
   }
 
-  Node* Push(Node* n);
+  // Records the failure that ends the parse.
+  Stopped Fail(std::string_view code, std::string_view fragment) {
+    assert(!failure_);  // steps return at once after a failure
+    failure_ = Failure{code, std::string(fragment)};
+    return {};
+  }
+  bool Failed() const { return failure_.has_value(); }
+
+  // The steps that return bool return false once the parse has failed;
+  // after the others, callers check Failed().
+  Next NextRune(std::string_view s);
+  [[nodiscard]] bool CheckUTF8(std::string_view s);
+
+  [[nodiscard]] bool Push(Node* n);
   bool MaybeConcat(Rune r, unsigned flags);
-  void PushLiteral(Rune r);
-  Node* PushOp(Op op);
+  [[nodiscard]] bool PushLiteral(Rune r);
+  [[nodiscard]] bool PushOp(Op op);
+  // Opens a group: capturing group number cap, or none for 0.
+  [[nodiscard]] bool PushLeftParen(int cap, std::string name = {});
   void Measure(Node* n, bool force);
-  void CheckLimits(Node* n);
-  void CheckSize(Node* n);
+  [[nodiscard]] bool CheckLimits(Node* n);
+  [[nodiscard]] bool CheckSize(Node* n);
 
   std::string_view Repeat(Op op, int min, int max, std::string_view before, std::string_view after,
                           std::string_view lastRepeat);
-  void Concat();
-  void Alternate();
+  [[nodiscard]] bool Concat();
+  [[nodiscard]] bool Alternate();
   Node* Collapse(const std::vector<Node*>& subs, Op op);
   std::vector<Node*> Factor(std::vector<Node*> subs);
   std::pair<Runes, unsigned> LeadingString(const Node* n) const;
@@ -469,8 +474,8 @@ class Parser {
   Node* LeadingRegexp(Node* n) const;
   Node* RemoveLeadingRegexp(Node* n);
   bool SwapVerticalBar();
-  void ParseVerticalBar();
-  void ParseRightParen();
+  [[nodiscard]] bool ParseVerticalBar();
+  [[nodiscard]] bool ParseRightParen();
 
   std::string_view ParsePerlFlags(std::string_view t);
   std::string_view ParseClass(std::string_view t);
@@ -487,6 +492,7 @@ class Parser {
   int numCap_ = 0;
   std::vector<std::string> names_{""};
   bool hasNoWordBoundary_ = false;
+  std::optional<Failure> failure_;
   std::int64_t numRunes_ = 0;
   // Go measures program sizes only once the node count times the product of
   // the repetition counts seen could exceed the limit, and heights only
@@ -494,6 +500,21 @@ class Parser {
   std::int64_t repeats_ = 1;
   bool trackSize_ = false;
 };
+
+// The rune at the start of s; an empty s gives U+FFFD and no error.
+Next Parser::NextRune(std::string_view s) {
+  utf8::Decoded d = utf8::DecodeRune(s);
+  if (d.rune == utf8::RuneError && d.size == 1) return Fail(kInvalidUTF8, s);
+  return {static_cast<Rune>(d.rune), s.substr(static_cast<std::size_t>(d.size))};
+}
+
+bool Parser::CheckUTF8(std::string_view s) {
+  while (!s.empty()) {
+    s = NextRune(s).rest;
+    if (Failed()) return false;
+  }
+  return true;
+}
 
 void Parser::Measure(Node* n, bool force) {
   if (n->measured && !force) return;
@@ -536,28 +557,32 @@ void Parser::Measure(Node* n, bool force) {
   n->measured = true;
 }
 
-void Parser::CheckSize(Node* n) {
+bool Parser::CheckSize(Node* n) {
   if (!trackSize_) {
     if (n->op == Op::Repeat) {
       std::int64_t count = n->max == -1 ? n->min : n->max;
       if (count <= 0) count = 1;
       repeats_ = count > kMaxSize / repeats_ ? kMaxSize : repeats_ * count;
     }
-    if (static_cast<std::int64_t>(nodes_.size()) < kMaxSize / repeats_) return;
+    if (static_cast<std::int64_t>(nodes_.size()) < kMaxSize / repeats_) return true;
     trackSize_ = true;
-    for (Node* s : stack_) CheckSize(s);
+    for (Node* s : stack_) {
+      if (!CheckSize(s)) return false;
+    }
   }
   Measure(n, true);
-  if (n->size > kMaxSize) Fail(syntax::kInternalError, whole_);
+  if (n->size > kMaxSize) return Fail(syntax::kInternalError, whole_);
+  return true;
 }
 
-void Parser::CheckLimits(Node* n) {
-  if (numRunes_ > kMaxRunes) Fail(syntax::kInternalError, whole_);
-  CheckSize(n);
+bool Parser::CheckLimits(Node* n) {
+  if (numRunes_ > kMaxRunes) return Fail(syntax::kInternalError, whole_);
+  if (!CheckSize(n)) return false;
   if (nodes_.size() >= static_cast<std::size_t>(kMaxHeight)) {
     Measure(n, true);
-    if (n->height > kMaxHeight) Fail(kNestingDepth, whole_);
+    if (n->height > kMaxHeight) return Fail(kNestingDepth, whole_);
   }
+  return true;
 }
 
 // Whether no path through n repeats its innermost operand more than
@@ -598,12 +623,12 @@ bool Parser::MaybeConcat(Rune r, unsigned flags) {
   return false;
 }
 
-Node* Parser::Push(Node* n) {
+bool Parser::Push(Node* n) {
   numRunes_ += static_cast<std::int64_t>(n->runes.size());
   const Runes& r = n->runes;
   if (n->op == Op::CharClass && r.size() == 2 && r[0] == r[1]) {
     // A class of one rune is that literal.
-    if (MaybeConcat(r[0], flags_ & ~kFoldCase)) return nullptr;
+    if (MaybeConcat(r[0], flags_ & ~kFoldCase)) return true;
     n->op = Op::Literal;
     n->runes.resize(1);
     n->flags = flags_ & ~kFoldCase;
@@ -611,7 +636,7 @@ Node* Parser::Push(Node* n) {
              ((r.size() == 4 && r[0] == r[1] && r[2] == r[3] && SimpleFold(r[0]) == r[2] && SimpleFold(r[2]) == r[0]) ||
               (r.size() == 2 && r[0] + 1 == r[1] && SimpleFold(r[0]) == r[1] && SimpleFold(r[1]) == r[0]))) {
     // [Aa] is a case-folded literal.
-    if (MaybeConcat(r[0], flags_ | kFoldCase)) return nullptr;
+    if (MaybeConcat(r[0], flags_ | kFoldCase)) return true;
     n->op = Op::Literal;
     n->runes.resize(1);
     n->flags = flags_ | kFoldCase;
@@ -619,20 +644,27 @@ Node* Parser::Push(Node* n) {
     MaybeConcat(-1, 0);
   }
   stack_.push_back(n);
-  CheckLimits(n);
-  return n;
+  return CheckLimits(n);
 }
 
-void Parser::PushLiteral(Rune r) {
+bool Parser::PushLiteral(Rune r) {
   Node* n = NewNode(Op::Literal);
   n->flags = flags_;
   n->runes = {(flags_ & kFoldCase) ? MinFoldRune(r) : r};
-  Push(n);
+  return Push(n);
 }
 
-Node* Parser::PushOp(Op op) {
+bool Parser::PushOp(Op op) {
   Node* n = NewNode(op);
   n->flags = flags_;
+  return Push(n);
+}
+
+bool Parser::PushLeftParen(int cap, std::string name) {
+  Node* n = NewNode(Op::LeftParen);
+  n->flags = flags_;
+  n->cap = cap;
+  n->name = std::move(name);
   return Push(n);
 }
 
@@ -644,17 +676,17 @@ std::string_view Parser::Repeat(Op op, int min, int max, std::string_view before
     flags ^= kNonGreedy;
   }
   // a** is an error, not a doubled star, as in Perl.
-  if (!lastRepeat.empty()) Fail(kInvalidRepeatOp, Upto(lastRepeat, after));
-  if (stack_.empty() || IsMarker(stack_.back())) Fail(kMissingRepeatArgument, Upto(before, after));
+  if (!lastRepeat.empty()) return Fail(kInvalidRepeatOp, Upto(lastRepeat, after));
+  if (stack_.empty() || IsMarker(stack_.back())) return Fail(kMissingRepeatArgument, Upto(before, after));
   Node* n = NewNode(op);
   n->flags = flags;
   n->min = min;
   n->max = max;
   n->subs = {stack_.back()};
   stack_.back() = n;
-  CheckLimits(n);
+  if (!CheckLimits(n)) return {};
   if (op == Op::Repeat && (min >= 2 || max >= 2) && !RepeatIsValid(n, kMaxRepeat)) {
-    Fail(kInvalidRepeatSize, Upto(before, after));
+    return Fail(kInvalidRepeatSize, Upto(before, after));
   }
   return after;
 }
@@ -671,6 +703,7 @@ Node* Parser::Collapse(const std::vector<Node*>& subs, Op op) {
   }
   if (op == Op::Alternate) {
     n->subs = Factor(std::move(n->subs));
+    if (Failed()) return {};
     if (n->subs.size() == 1) return n->subs[0];
   }
   return n;
@@ -766,11 +799,12 @@ std::vector<Node*> Parser::Factor(std::vector<Node*> sub) {
       prefix->runes = str;
       for (std::size_t j = start; j < i; ++j) {
         sub[j] = RemoveLeadingString(sub[j], str.size());
-        CheckLimits(sub[j]);
+        if (!CheckLimits(sub[j])) return {};
       }
       Node* suffix = Collapse(std::vector<Node*>(sub.begin() + static_cast<std::ptrdiff_t>(start),
                                                  sub.begin() + static_cast<std::ptrdiff_t>(i)),
                               Op::Alternate);
+      if (Failed()) return {};
       Node* concat = NewNode(Op::Concat);
       concat->subs = {prefix, suffix};
       out.push_back(concat);
@@ -802,11 +836,12 @@ std::vector<Node*> Parser::Factor(std::vector<Node*> sub) {
       Node* prefix = first;
       for (std::size_t j = start; j < i; ++j) {
         sub[j] = RemoveLeadingRegexp(sub[j]);
-        CheckLimits(sub[j]);
+        if (!CheckLimits(sub[j])) return {};
       }
       Node* suffix = Collapse(std::vector<Node*>(sub.begin() + static_cast<std::ptrdiff_t>(start),
                                                  sub.begin() + static_cast<std::ptrdiff_t>(i)),
                               Op::Alternate);
+      if (Failed()) return {};
       Node* concat = NewNode(Op::Concat);
       concat->subs = {prefix, suffix};
       out.push_back(concat);
@@ -850,30 +885,26 @@ std::vector<Node*> Parser::Factor(std::vector<Node*> sub) {
   return out;
 }
 
-void Parser::Concat() {
+bool Parser::Concat() {
   MaybeConcat(-1, 0);
   std::size_t i = stack_.size();
   while (i > 0 && !IsMarker(stack_[i - 1])) --i;
   std::vector<Node*> subs(stack_.begin() + static_cast<std::ptrdiff_t>(i), stack_.end());
   stack_.resize(i);
-  if (subs.empty()) {
-    Push(NewNode(Op::EmptyMatch));
-  } else {
-    Push(Collapse(subs, Op::Concat));
-  }
+  if (subs.empty()) return Push(NewNode(Op::EmptyMatch));
+  Node* n = Collapse(subs, Op::Concat);
+  return !Failed() && Push(n);
 }
 
-void Parser::Alternate() {
+bool Parser::Alternate() {
   std::size_t i = stack_.size();
   while (i > 0 && !IsMarker(stack_[i - 1])) --i;
   std::vector<Node*> subs(stack_.begin() + static_cast<std::ptrdiff_t>(i), stack_.end());
   stack_.resize(i);
-  if (!subs.empty()) CleanAlt(subs.back());
-  if (subs.empty()) {
-    Push(NewNode(Op::NoMatch));
-  } else {
-    Push(Collapse(subs, Op::Alternate));
-  }
+  if (subs.empty()) return Push(NewNode(Op::NoMatch));
+  CleanAlt(subs.back());
+  Node* n = Collapse(subs, Op::Alternate);
+  return !Failed() && Push(n);
 }
 
 // With a "|" marker just below the top of the stack, moves the top below
@@ -900,29 +931,27 @@ bool Parser::SwapVerticalBar() {
   return false;
 }
 
-void Parser::ParseVerticalBar() {
-  Concat();
-  if (!SwapVerticalBar()) PushOp(Op::VerticalBar);
+bool Parser::ParseVerticalBar() {
+  if (!Concat()) return false;
+  if (SwapVerticalBar()) return true;
+  return PushOp(Op::VerticalBar);
 }
 
-void Parser::ParseRightParen() {
-  Concat();
+bool Parser::ParseRightParen() {
+  if (!Concat()) return false;
   if (SwapVerticalBar()) stack_.pop_back();
-  Alternate();
+  if (!Alternate()) return false;
   const std::size_t n = stack_.size();
-  if (n < 2) Fail(kUnexpectedParen, whole_);
+  if (n < 2) return Fail(kUnexpectedParen, whole_);
   Node* inner = stack_[n - 1];
   Node* open = stack_[n - 2];
   stack_.resize(n - 2);
-  if (open->op != Op::LeftParen) Fail(kUnexpectedParen, whole_);
+  if (open->op != Op::LeftParen) return Fail(kUnexpectedParen, whole_);
   flags_ = open->flags;
-  if (open->cap == 0) {
-    Push(inner);
-  } else {
-    open->op = Op::Capture;
-    open->subs = {inner};
-    Push(open);
-  }
+  if (open->cap == 0) return Push(inner);
+  open->op = Op::Capture;
+  open->subs = {inner};
+  return Push(open);
 }
 
 // "(?" starts t: flags, a non-capturing group, or a named group.
@@ -931,21 +960,19 @@ std::string_view Parser::ParsePerlFlags(std::string_view t) {
   if (t.size() > 4 && t[2] == 'P' && t[3] == '<') {
     const std::size_t end = t.find('>');
     if (end == std::string_view::npos) {
-      CheckUTF8(t);
-      Fail(kInvalidNamedCapture, s);
+      if (!CheckUTF8(t)) return {};
+      return Fail(kInvalidNamedCapture, s);
     }
     const std::string_view name = t.substr(4, end - 4);
-    CheckUTF8(name);
+    if (!CheckUTF8(name)) return {};
     if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
           return c == '_' || IsAlnum(static_cast<unsigned char>(c));
         })) {
-      Fail(kInvalidNamedCapture, t.substr(0, end + 1));
+      return Fail(kInvalidNamedCapture, t.substr(0, end + 1));
     }
     ++numCap_;
     names_.emplace_back(name);
-    Node* open = PushOp(Op::LeftParen);
-    open->cap = numCap_;
-    open->name = std::string(name);
+    if (!PushLeftParen(numCap_, std::string(name))) return {};
     return t.substr(end + 1);
   }
 
@@ -955,6 +982,7 @@ std::string_view Parser::ParsePerlFlags(std::string_view t) {
   bool sawFlag = false;
   while (!t.empty()) {
     const Next next = NextRune(t);
+    if (Failed()) return {};
     t = next.rest;
     unsigned set = 0, clear = 0;
     switch (next.rune) {
@@ -963,24 +991,25 @@ std::string_view Parser::ParsePerlFlags(std::string_view t) {
       case 's': set = kDotNL; break;
       case 'U': set = kNonGreedy; break;
       case '-':
-        if (negated) Fail(kInvalidPerlOp, Upto(s, t));
+        if (negated) return Fail(kInvalidPerlOp, Upto(s, t));
         negated = true;
         sawFlag = false;
         continue;
       case ':':
       case ')':
-        if (negated && !sawFlag) Fail(kInvalidPerlOp, Upto(s, t));
-        if (next.rune == ':') PushOp(Op::LeftParen);  // restores the flags in force before it
+        if (negated && !sawFlag) return Fail(kInvalidPerlOp, Upto(s, t));
+        // The group restores the flags in force before it.
+        if (next.rune == ':' && !PushLeftParen(0)) return {};
         flags_ = flags;
         return t;
       default:
-        Fail(kInvalidPerlOp, Upto(s, t));
+        return Fail(kInvalidPerlOp, Upto(s, t));
     }
     if (negated) std::swap(set, clear);
     flags = (flags | set) & ~clear;
     sawFlag = true;
   }
-  Fail(kInvalidPerlOp, s);
+  return Fail(kInvalidPerlOp, s);
 }
 
 void Parser::AppendGroup(Runes& r, const Group& g) const {
@@ -1007,6 +1036,7 @@ void Parser::AppendGroup(Runes& r, const Group& g) const {
 std::string_view Parser::ParseUnicodeClass(std::string_view s, Runes& r) {
   bool negated = s[1] == 'P';
   const Next next = NextRune(s.substr(2));
+  if (Failed()) return {};
   std::string_view seq, name, rest;
   if (next.rune != '{') {
     seq = Upto(s, next.rest);
@@ -1015,20 +1045,20 @@ std::string_view Parser::ParseUnicodeClass(std::string_view s, Runes& r) {
   } else {
     const std::size_t end = s.find('}');
     if (end == std::string_view::npos) {
-      CheckUTF8(s);
-      Fail(kInvalidCharRange, s);
+      if (!CheckUTF8(s)) return {};
+      return Fail(kInvalidCharRange, s);
     }
     seq = s.substr(0, end + 1);
     rest = s.substr(end + 1);
     name = s.substr(3, end - 3);
-    CheckUTF8(name);
+    if (!CheckUTF8(name)) return {};
   }
   if (!name.empty() && name[0] == '^') {
     negated = !negated;
     name.remove_prefix(1);
   }
   const Runes* table = UnicodeTable(name, (flags_ & kFoldCase) != 0);
-  if (table == nullptr) Fail(kInvalidCharRange, seq);
+  if (table == nullptr) return Fail(kInvalidCharRange, seq);
   if (negated) {
     AppendNegatedClass(r, *table);
   } else {
@@ -1041,8 +1071,9 @@ std::string_view Parser::ParseUnicodeClass(std::string_view s, Runes& r) {
 Rune Parser::ParseEscape(std::string_view& t) {
   const std::string_view s = t;
   std::string_view rest = s.substr(1);
-  if (rest.empty()) Fail(kTrailingBackslash, "");
+  if (rest.empty()) return Fail(kTrailingBackslash, "");
   Next next = NextRune(rest);
+  if (Failed()) return {};
   rest = next.rest;
   const Rune c = next.rune;
   auto done = [&](Rune r) {
@@ -1066,6 +1097,7 @@ Rune Parser::ParseEscape(std::string_view& t) {
     case 'x': {
       if (rest.empty()) break;
       next = NextRune(rest);
+      if (Failed()) return {};
       rest = next.rest;
       if (next.rune == '{') {
         // One or more hex digits in braces, up to U+10FFFF.
@@ -1074,6 +1106,7 @@ Rune Parser::ParseEscape(std::string_view& t) {
         bool closed = false;
         while (!rest.empty()) {
           next = NextRune(rest);
+          if (Failed()) return {};
           rest = next.rest;
           if (next.rune == '}') {
             closed = true;
@@ -1090,6 +1123,7 @@ Rune Parser::ParseEscape(std::string_view& t) {
       }
       const int hi = Unhex(next.rune);
       next = NextRune(rest);
+      if (Failed()) return {};
       rest = next.rest;
       const int lo = Unhex(next.rune);
       if (hi < 0 || lo < 0) break;
@@ -1106,13 +1140,14 @@ Rune Parser::ParseEscape(std::string_view& t) {
       if (c < 0x80 && !IsAlnum(c)) return done(c);
       break;
   }
-  Fail(kInvalidEscape, Upto(s, rest));
+  return Fail(kInvalidEscape, Upto(s, rest));
 }
 
 Rune Parser::ParseClassChar(std::string_view& t, std::string_view wholeClass) {
-  if (t.empty()) Fail(kMissingBracket, wholeClass);
+  if (t.empty()) return Fail(kMissingBracket, wholeClass);
   if (t[0] == '\\') return ParseEscape(t);
   const Next next = NextRune(t);
+  if (Failed()) return {};
   t = next.rest;
   return next.rune;
 }
@@ -1134,7 +1169,7 @@ std::string_view Parser::ParseClass(std::string_view s) {
       if (i != std::string_view::npos) {
         const std::string_view name = t.substr(0, i + 4);
         const Group* g = FindGroup(PosixGroups(), name);
-        if (g == nullptr) Fail(kInvalidCharRange, name);
+        if (g == nullptr) return Fail(kInvalidCharRange, name);
         AppendGroup(r, *g);
         t.remove_prefix(i + 4);
         continue;
@@ -1142,6 +1177,7 @@ std::string_view Parser::ParseClass(std::string_view s) {
     }
     if (t.size() >= 2 && t[0] == '\\' && (t[1] == 'p' || t[1] == 'P')) {
       t = ParseUnicodeClass(t, r);
+      if (Failed()) return {};
       continue;
     }
     if (t.size() >= 2 && t[0] == '\\') {
@@ -1153,12 +1189,14 @@ std::string_view Parser::ParseClass(std::string_view s) {
     }
     const std::string_view range = t;
     const Rune lo = ParseClassChar(t, s);
+    if (Failed()) return {};
     Rune hi = lo;
     // A "-" before the closing "]" is a member.
     if (t.size() >= 2 && t[0] == '-' && t[1] != ']') {
       t.remove_prefix(1);
       hi = ParseClassChar(t, s);
-      if (hi < lo) Fail(kInvalidCharRange, Upto(range, t));
+      if (Failed()) return {};
+      if (hi < lo) return Fail(kInvalidCharRange, Upto(range, t));
     }
     if (flags_ & kFoldCase) {
       AppendFoldedRange(r, lo, hi);
@@ -1169,29 +1207,32 @@ std::string_view Parser::ParseClass(std::string_view s) {
   t.remove_prefix(1);
   CleanClass(r);
   if (negated) NegateClass(r);
-  Push(n);
+  if (!Push(n)) return {};
   return t;
 }
 
 // A backslash sequence outside a class.
 std::string_view Parser::ParseBackslash(std::string_view t) {
+  auto assertion = [&](Op op) -> std::string_view {
+    if (!PushOp(op)) return {};
+    return t.substr(2);
+  };
   if (t.size() >= 2) {
     switch (t[1]) {
-      case 'A': PushOp(Op::BeginText); return t.substr(2);
-      case 'b': PushOp(Op::WordBoundary); return t.substr(2);
+      case 'A': return assertion(Op::BeginText);
+      case 'b': return assertion(Op::WordBoundary);
       case 'B':
-        PushOp(Op::NoWordBoundary);
         hasNoWordBoundary_ = true;
-        return t.substr(2);
-      case 'z': PushOp(Op::EndText); return t.substr(2);
-      case 'C': Fail(kInvalidEscape, t.substr(0, 2));  // any byte: not supported
+        return assertion(Op::NoWordBoundary);
+      case 'z': return assertion(Op::EndText);
+      case 'C': return Fail(kInvalidEscape, t.substr(0, 2));  // any byte: not supported
       case 'Q': {
         // Literal text up to \E or the end of the pattern.
         const std::string_view body = t.substr(2);
         const std::size_t end = body.find("\\E");
         for (std::string_view lit = body.substr(0, end); !lit.empty();) {
           const Next next = NextRune(lit);
-          PushLiteral(next.rune);
+          if (Failed() || !PushLiteral(next.rune)) return {};
           lit = next.rest;
         }
         return end == std::string_view::npos ? std::string_view() : body.substr(end + 2);
@@ -1204,7 +1245,7 @@ std::string_view Parser::ParseBackslash(std::string_view t) {
     Node* n = NewNode(Op::CharClass);
     n->flags = flags_;
     const std::string_view rest = ParseUnicodeClass(t, n->runes);
-    Push(n);
+    if (Failed() || !Push(n)) return {};
     return rest;
   }
   if (t.size() >= 2) {
@@ -1212,11 +1253,12 @@ std::string_view Parser::ParseBackslash(std::string_view t) {
       Node* n = NewNode(Op::CharClass);
       n->flags = flags_;
       AppendGroup(n->runes, *g);
-      Push(n);
+      if (!Push(n)) return {};
       return t.substr(2);
     }
   }
-  PushLiteral(ParseEscape(t));
+  const Rune r = ParseEscape(t);
+  if (Failed() || !PushLiteral(r)) return {};
   return t;
 }
 
@@ -1262,7 +1304,7 @@ bool ParseRepeat(std::string_view s, RepeatRange& out) {
   return true;
 }
 
-void Parser::Run() {
+bool Parser::Run() {
   std::string_view t = whole_;
   std::string_view lastRepeat;
   while (!t.empty()) {
@@ -1271,35 +1313,37 @@ void Parser::Run() {
       case '(':
         if (t.size() >= 2 && t[1] == '?') {
           t = ParsePerlFlags(t);
+          if (Failed()) return false;
           break;
         }
         ++numCap_;
         names_.emplace_back();
-        PushOp(Op::LeftParen)->cap = numCap_;
+        if (!PushLeftParen(numCap_)) return false;
         t.remove_prefix(1);
         break;
       case '|':
-        ParseVerticalBar();
+        if (!ParseVerticalBar()) return false;
         t.remove_prefix(1);
         break;
       case ')':
-        ParseRightParen();
+        if (!ParseRightParen()) return false;
         t.remove_prefix(1);
         break;
       case '^':
-        PushOp((flags_ & kOneLine) ? Op::BeginText : Op::BeginLine);
+        if (!PushOp((flags_ & kOneLine) ? Op::BeginText : Op::BeginLine)) return false;
         t.remove_prefix(1);
         break;
       case '$':
-        PushOp((flags_ & kOneLine) ? Op::EndText : Op::EndLine);
+        if (!PushOp((flags_ & kOneLine) ? Op::EndText : Op::EndLine)) return false;
         t.remove_prefix(1);
         break;
       case '.':
-        PushOp((flags_ & kDotNL) ? Op::AnyChar : Op::AnyCharNotNL);
+        if (!PushOp((flags_ & kDotNL) ? Op::AnyChar : Op::AnyCharNotNL)) return false;
         t.remove_prefix(1);
         break;
       case '[':
         t = ParseClass(t);
+        if (Failed()) return false;
         break;
       case '*':
       case '+':
@@ -1307,6 +1351,7 @@ void Parser::Run() {
         const Op op = t[0] == '*' ? Op::Star : t[0] == '+' ? Op::Plus : Op::Quest;
         const std::string_view before = t;
         t = Repeat(op, 0, 0, before, t.substr(1), lastRepeat);
+        if (Failed()) return false;
         repeat = before;
         break;
       }
@@ -1315,24 +1360,26 @@ void Parser::Run() {
         RepeatRange range;
         if (!ParseRepeat(t, range)) {
           // Not a repetition: a literal brace.
-          PushLiteral('{');
+          if (!PushLiteral('{')) return false;
           t.remove_prefix(1);
           break;
         }
         if (range.min < 0 || range.min > kMaxRepeat || range.max > kMaxRepeat ||
             (range.max >= 0 && range.min > range.max)) {
-          Fail(kInvalidRepeatSize, Upto(before, range.rest));
+          return Fail(kInvalidRepeatSize, Upto(before, range.rest));
         }
         t = Repeat(Op::Repeat, range.min, range.max, before, range.rest, lastRepeat);
+        if (Failed()) return false;
         repeat = before;
         break;
       }
       case '\\':
         t = ParseBackslash(t);
+        if (Failed()) return false;
         break;
       default: {
         const Next next = NextRune(t);
-        PushLiteral(next.rune);
+        if (Failed() || !PushLiteral(next.rune)) return false;
         t = next.rest;
         break;
       }
@@ -1340,10 +1387,11 @@ void Parser::Run() {
     lastRepeat = repeat;
   }
 
-  Concat();
+  if (!Concat()) return false;
   if (SwapVerticalBar()) stack_.pop_back();
-  Alternate();
-  if (stack_.size() != 1) Fail(kMissingParen, whole_);
+  if (!Alternate()) return false;
+  if (stack_.size() != 1) return Fail(kMissingParen, whole_);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -1489,11 +1537,9 @@ void Write(std::string& out, const Node* n) {
 Parsed Parse(std::string_view expr) {
   Parsed result;
   Parser parser(expr);
-  try {
-    parser.Run();
-  } catch (const Failure& f) {
-    result.code = f.code;
-    result.fragment = f.fragment;
+  if (!parser.Run()) {
+    result.code = parser.failure().code;
+    result.fragment = parser.failure().fragment;
     return result;
   }
   result.ok = true;

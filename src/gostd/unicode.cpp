@@ -1,6 +1,7 @@
 #include "gostd/unicode.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "gostd/unicode_tables.hpp"
 
@@ -19,6 +20,40 @@ constexpr std::uint32_t kPunct = Bit(Pc) | Bit(Pd) | Bit(Ps) | Bit(Pe) | Bit(Pi)
 constexpr std::uint32_t kSymbol = Bit(Sm) | Bit(Sc) | Bit(Sk) | Bit(So);
 constexpr std::uint32_t kPrint = kLetter | kMark | kNumber | kPunct | kSymbol;
 constexpr std::uint32_t kGraphic = kPrint | Bit(Zs);
+
+// Indexed by Category.
+constexpr std::string_view kCategoryNames[] = {
+    "Cn", "Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Mc", "Me", "Nd", "Nl", "No", "Pc", "Pd", "Ps",
+    "Pe", "Pi", "Pf", "Po", "Sm", "Sc", "Sk", "So", "Zs", "Zl", "Zp", "Cc", "Cf", "Cs", "Co",
+};
+static_assert(std::size(kCategoryNames) == Co + 1);
+
+// The categories a name of Go's unicode.Categories stands for; 0 for other
+// names, Cn among them.
+std::uint32_t CategoryMask(std::string_view name) {
+  std::uint32_t mask = 0;
+  for (int c = Lu; c <= Co; ++c) {
+    const std::string_view n = kCategoryNames[c];
+    if (n == name || (name.size() == 1 && n[0] == name[0])) mask |= Bit(static_cast<Category>(c));
+  }
+  return mask;
+}
+
+// The code points of the categories in mask, from the category runs.
+std::vector<Range> CategoryRanges(std::uint32_t mask) {
+  std::vector<Range> out;
+  for (std::size_t i = 0; i < kCategoryRuns.size(); ++i) {
+    if ((Bit(static_cast<Category>(kCategoryRuns[i] & 0xFF)) & mask) == 0) continue;
+    const char32_t lo = kCategoryRuns[i] >> 8;
+    const char32_t hi = i + 1 < kCategoryRuns.size() ? (kCategoryRuns[i + 1] >> 8) - 1 : MaxRune;
+    if (!out.empty() && out.back().hi + 1 == lo) {
+      out.back().hi = hi;
+    } else {
+      out.push_back({lo, hi});
+    }
+  }
+  return out;
+}
 
 Category CategoryOf(char32_t r) {
   if (r <= MaxLatin1) return static_cast<Category>(kLatin1Category[r]);
@@ -107,6 +142,15 @@ char32_t SimpleFold(char32_t r) {
   if (it != kCaseOrbit.end() && it->from == r) return it->to;
   if (char32_t lower = ToLower(r); lower != r) return lower;
   return ToUpper(r);
+}
+
+std::optional<std::vector<Range>> NamedTable(std::string_view name) {
+  if (const std::uint32_t mask = CategoryMask(name); mask != 0) return CategoryRanges(mask);
+  auto it = std::lower_bound(kScripts.begin(), kScripts.end(), name,
+                             [](const Script& s, std::string_view v) { return s.name < v; });
+  if (it == kScripts.end() || it->name != name) return std::nullopt;
+  const auto ranges = kScriptRanges.subspan(it->start, it->count);
+  return std::vector<Range>(ranges.begin(), ranges.end());
 }
 
 }  // namespace zuziradi::gostd::unicode

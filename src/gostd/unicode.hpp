@@ -3,6 +3,10 @@
 // the Unicode version and how it differs from Go's).
 #pragma once
 
+#include <optional>
+#include <string_view>
+#include <vector>
+
 namespace zuziradi::gostd::unicode {
 
 inline constexpr char32_t MaxRune = 0x10FFFF;
@@ -34,5 +38,17 @@ char32_t ToTitle(char32_t r);
 // The next rune of r's case-folding orbit (Go's unicode.SimpleFold); r itself
 // when it has no other case form. Invalid runes are returned unchanged.
 char32_t SimpleFold(char32_t r);
+
+// An inclusive range of code points.
+struct Range {
+  char32_t lo;
+  char32_t hi;
+};
+// The code points of the table that Go's unicode.Categories or
+// unicode.Scripts holds under name ("Lu", "L", "Greek"), as sorted ranges
+// with adjacent ones merged; nullopt for a name neither holds. Like Go's,
+// the categories leave out Cn, and a one-letter category is the union of its
+// two-letter ones.
+std::optional<std::vector<Range>> NamedTable(std::string_view name);
 
 }  // namespace zuziradi::gostd::unicode

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
+
+#include "gostd/unicode.hpp"
 
 namespace zuziradi::gostd::unicode::tables {
 
@@ -18,10 +21,6 @@ enum Category : std::uint8_t {
 extern const std::span<const std::uint32_t> kCategoryRuns;
 extern const std::uint8_t kLatin1Category[256];
 
-struct Range {
-  char32_t lo;
-  char32_t hi;
-};
 // The White_Space property.
 extern const std::span<const Range> kWhiteSpace;
 
@@ -44,5 +43,16 @@ struct FoldPair {
 // SimpleFold's answers for the code points where the next member of the
 // case-folding class is not what the case mappings give; sorted by from.
 extern const std::span<const FoldPair> kCaseOrbit;
+
+struct Script {
+  std::string_view name;
+  std::uint32_t start;  // its first range in kScriptRanges
+  std::uint32_t count;  // its number of ranges
+};
+// The code points of every script as sorted ranges, adjacent ones merged,
+// one script after the other.
+extern const std::span<const Range> kScriptRanges;
+// The scripts, sorted by name.
+extern const std::span<const Script> kScripts;
 
 }  // namespace zuziradi::gostd::unicode::tables

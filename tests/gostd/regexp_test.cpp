@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -155,21 +156,23 @@ TEST(Regexp, ConcurrentSearchesShareOneRegexp) {
   for (const auto& r : results) EXPECT_EQ(r, "mail example:ann or test:bob");
 }
 
-TEST(Regexp, MustCompileThrowsWithGosText) {
+// text as an extended regular expression that matches exactly it.
+std::string Literally(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+TEST(RegexpDeathTest, MustCompileAbortsWithGosPanicText) {
   EXPECT_EQ(Regexp::MustCompile("a+").FindString("baa"), "aa");
-  try {
-    Regexp::MustCompile("a(");
-    ADD_FAILURE() << "no exception";
-  } catch (const std::invalid_argument& e) {
-    EXPECT_EQ(std::string(e.what()), "regexp: Compile(`a(`): error parsing regexp: missing closing ): `a(`");
-  }
+  EXPECT_DEATH(Regexp::MustCompile("a("),
+               Literally("panic: regexp: Compile(`a(`): error parsing regexp: missing closing ): `a(`\n"));
   // Go quotes the pattern with back quotes when it can, else with strconv.Quote.
-  try {
-    Regexp::MustCompile("a`(");
-    ADD_FAILURE() << "no exception";
-  } catch (const std::invalid_argument& e) {
-    EXPECT_EQ(std::string(e.what()), "regexp: Compile(\"a`(\"): error parsing regexp: missing closing ): `a`(`");
-  }
+  EXPECT_DEATH(Regexp::MustCompile("a`("),
+               Literally("panic: regexp: Compile(\"a`(\"): error parsing regexp: missing closing ): `a`(`\n"));
   EXPECT_EQ(MatchString("[", "x").error().message(), "error parsing regexp: missing closing ]: `[`");
 }
 

@@ -1,13 +1,16 @@
-// Character classes, case mappings and SimpleFold against Go 1.19's unicode
-// package: digests of every result over all code points, and a table of
-// probes that names what differs.
+// Character classes, case mappings, SimpleFold and the named tables against
+// Go 1.19's unicode package: digests of every result over all code points,
+// a table of probes that names what differs, and digests of every table of
+// unicode.Categories and unicode.Scripts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "gostd/unicode.hpp"
+#include "gostd/unicode_tables.hpp"
 #include "support/support.hpp"
 
 namespace zuziradi::gostd::unicode {
@@ -80,6 +83,35 @@ TEST(Unicode, ProbesMatchGo) {
     }
     EXPECT_EQ(in, f[1]);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(Hex(kMappings[k].second(r)), f[2 + k]) << kMappings[k].first;
+  }
+}
+
+// Each of Go's tables, range for range; and no script beyond Go's, so one
+// that Unicode added after 13.0 stays unknown.
+TEST(Unicode, NamedTablesMatchGo) {
+  std::set<std::string> scripts;
+  for (const zztest::Row& row : zztest::ReadTable(zztest::SourcePath("tests/gostd/data/unicode_tables.tsv"))) {
+    const auto& f = row.fields;
+    ASSERT_EQ(f.size(), 5u) << "line " << row.line;
+    const std::string& name = f[1];
+    if (f[0] == "script") scripts.insert(name);
+    const auto table = NamedTable(name);
+    ASSERT_TRUE(table.has_value()) << name;
+    std::string bytes;
+    std::size_t count = 0;
+    for (const Range& range : *table) {
+      for (char32_t r : {range.lo, range.hi}) {
+        for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((r >> shift) & 0xFF);
+      }
+      count += range.hi - range.lo + 1;
+    }
+    EXPECT_EQ(std::to_string(table->size()), f[2]) << name;
+    EXPECT_EQ(std::to_string(count), f[3]) << name;
+    EXPECT_EQ(zztest::Fnv64(bytes), f[4]) << name;
+  }
+  EXPECT_EQ(scripts.size(), tables::kScripts.size());
+  for (const tables::Script& script : tables::kScripts) {
+    EXPECT_TRUE(scripts.count(std::string(script.name))) << script.name;
   }
 }
 
