@@ -23,6 +23,7 @@ namespace zuziradi::archive::testing {
 
 namespace fs = std::filesystem;
 
+using zztest::ListTree;
 using zztest::ReadFile;
 using zztest::TempDir;
 using zztest::WriteFile;
@@ -112,19 +113,6 @@ inline std::vector<ReadEntry> ReadArchive(const std::string& path) {
     out.push_back(std::move(e));
   }
   archive_read_free(a);
-  return out;
-}
-
-// Every path below root, relative to it, sorted; folders end in "/".
-inline std::vector<std::string> ListTree(const fs::path& root) {
-  std::vector<std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& item : fs::recursive_directory_iterator(root)) {
-    std::string rel = fs::relative(item.path(), root).string();
-    if (item.is_directory() && !item.is_symlink()) rel += "/";
-    out.push_back(rel);
-  }
-  std::sort(out.begin(), out.end());
   return out;
 }
 

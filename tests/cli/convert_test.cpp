@@ -96,20 +96,6 @@ TEST_F(TempSuffixTest, FollowsTheLocalTimeZone) {
 
 namespace fs = std::filesystem;
 
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> Tree(const fs::path& root) {
-  std::vector<std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    entries.push_back(fs::relative(entry.path(), root).generic_string() + (entry.is_directory() ? "/" : ""));
-  }
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
-
 std::vector<std::string> EntryNames(const fs::path& path) {
   archive* in = archive_read_new();
   archive_read_support_filter_all(in);
@@ -141,7 +127,7 @@ class ConvertRoadTest : public TempSuffixTest {
     steps_.writePackage = [this](ServicePackage pack, std::string folder) -> Status {
       written_.push_back(folder);
       if (writeError_) return Error(*writeError_);
-      WriteText(fs::path(folder) / "metadata.yaml", "name: " + pack.Meta.Name + "\n");
+      zztest::WriteFile(fs::path(folder) / "metadata.yaml", "name: " + pack.Meta.Name + "\n");
       return Ok();
     };
   }
@@ -151,8 +137,8 @@ class ConvertRoadTest : public TempSuffixTest {
 
   // A chart folder mysql/ packed as root/name.
   void MakeChartArchive(const std::string& name) {
-    WriteText(root_ / "src/mysql/Chart.yaml", "name: mysql\n");
-    WriteText(root_ / "src/mysql/templates/svc.yaml", "kind: Service\n");
+    zztest::WriteFile(root_ / "src/mysql/Chart.yaml", "name: mysql\n");
+    zztest::WriteFile(root_ / "src/mysql/templates/svc.yaml", "kind: Service\n");
     const fs::path archive = root_ / name;
     ASSERT_TRUE((RecognizeCompressType(name) == CompressionType::Zip ? WrapZipArchivePackage((root_ / "src/mysql").string(), archive.string())
                                                          : WrapTgzArchivePackage((root_ / "src/mysql").string(), archive.string()))
@@ -178,12 +164,12 @@ class ConvertRoadTest : public TempSuffixTest {
 const std::string kConverted = "Successfully converted original package to Talvo package!\n";
 
 TEST_F(ConvertRoadTest, FolderToFolderUsesNoTemporaryFolder) {
-  WriteText(root_ / "charts/mysql/Chart.yaml", "name: mysql\n");
+  zztest::WriteFile(root_ / "charts/mysql/Chart.yaml", "name: mysql\n");
   EXPECT_EQ(Run(P("charts/mysql"), P("out/mysql-talvo")), 0);
   EXPECT_EQ(out_.str(), kConverted);
   EXPECT_EQ(read_, std::vector<std::string>{P("charts/mysql")});
   EXPECT_EQ(written_, std::vector<std::string>{P("out/mysql-talvo")});
-  EXPECT_EQ(Tree(root_), (std::vector<std::string>{"charts/", "charts/mysql/", "charts/mysql/Chart.yaml", "out/",
+  EXPECT_EQ(zztest::ListTree(root_), (std::vector<std::string>{"charts/", "charts/mysql/", "charts/mysql/Chart.yaml", "out/",
                                                    "out/mysql-talvo/", "out/mysql-talvo/metadata.yaml"}));
 }
 
@@ -194,7 +180,7 @@ TEST_F(ConvertRoadTest, ArchiveToArchiveWorksBesideTheOutput) {
   EXPECT_EQ(read_, std::vector<std::string>{P("dist/" + stamp_ + "/mysql/mysql")});
   EXPECT_EQ(written_, std::vector<std::string>{P("dist/" + stamp_ + "/mysql-talvo")});
   EXPECT_EQ(EntryNames(root_ / "dist/mysql-talvo.zip"), std::vector<std::string>{"mysql-talvo/metadata.yaml"});
-  EXPECT_EQ(Tree(root_), (std::vector<std::string>{"dist/", "dist/mysql-talvo.zip", "mysql.tgz"}));
+  EXPECT_EQ(zztest::ListTree(root_), (std::vector<std::string>{"dist/", "dist/mysql-talvo.zip", "mysql.tgz"}));
 }
 
 TEST_F(ConvertRoadTest, ArchiveSuffixesNameTheFolders) {
@@ -207,7 +193,7 @@ TEST_F(ConvertRoadTest, ArchiveSuffixesNameTheFolders) {
 }
 
 TEST_F(ConvertRoadTest, AnOutputWithAnotherSuffixIsAFolder) {
-  WriteText(root_ / "mysql/Chart.yaml", "name: mysql\n");
+  zztest::WriteFile(root_ / "mysql/Chart.yaml", "name: mysql\n");
   EXPECT_EQ(Run(P("mysql"), P("pkg.TGZ")), 0);
   EXPECT_TRUE(fs::is_regular_file(root_ / "pkg.TGZ/metadata.yaml"));
 }
@@ -230,7 +216,7 @@ TEST_F(ConvertRoadTest, FailuresKeepTheTemporaryFolder) {
 }
 
 TEST_F(ConvertRoadTest, PackingFailureEndsWithoutLineBreak) {
-  WriteText(root_ / "mysql/Chart.yaml", "name: mysql\n");
+  zztest::WriteFile(root_ / "mysql/Chart.yaml", "name: mysql\n");
   fs::create_directories(root_ / "taken.zip");  // a folder where the archive should go
   EXPECT_EQ(Run(P("mysql"), P("taken.zip")), 1);
   EXPECT_TRUE(out_.str().starts_with("error compressing converted Talvo package: [CompressError] ")) << out_.str();
@@ -239,7 +225,7 @@ TEST_F(ConvertRoadTest, PackingFailureEndsWithoutLineBreak) {
 }
 
 TEST_F(ConvertRoadTest, ArchiveThatUnpacksToNothing) {
-  WriteText(root_ / "hollow/.keep", "");
+  zztest::WriteFile(root_ / "hollow/.keep", "");
   fs::remove(root_ / "hollow/.keep");
   ASSERT_TRUE(WrapTgzArchivePackage(P("hollow"), P("hollow.tgz")).ok());  // no entries at all
   EXPECT_EQ(Run(P("hollow.tgz"), P("out")), 1);
@@ -289,7 +275,7 @@ TEST_F(ConvertRoadTest, DefaultStepsDispatchToTheRegisteredHandlerAndTheWriter) 
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"mysql-talvo/lifecycle.yaml", "mysql-talvo/manifests/mysql_crd.yaml",
                                              "mysql-talvo/manifests/mysql_csd.yaml", "mysql-talvo/metadata.yaml"}));
-  EXPECT_EQ(Tree(root_), (std::vector<std::string>{"mysql-talvo.zip", "mysql.tgz"}));
+  EXPECT_EQ(zztest::ListTree(root_), (std::vector<std::string>{"mysql-talvo.zip", "mysql.tgz"}));
 }
 
 }  // namespace

@@ -46,15 +46,4 @@ Outcome RunProgram(const std::vector<std::string>& args, const fs::path& cwd) {
   return outcome;
 }
 
-std::vector<std::string> ListTree(const fs::path& root) {
-  std::vector<std::string> entries;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string name = fs::relative(entry.path(), root).generic_string();
-    if (entry.is_directory()) name += "/";
-    entries.push_back(std::move(name));
-  }
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
-
 }  // namespace zuziradi::e2e

@@ -19,11 +19,8 @@ struct Outcome {
 Outcome RunProgram(const std::vector<std::string>& args, const std::filesystem::path& cwd);
 
 using TempFolder = zztest::TempDir;
+using zztest::ListTree;
 using zztest::ReadFile;
 using zztest::WriteFile;
-
-// Every entry below root as a relative path, folders with a trailing "/",
-// sorted.
-std::vector<std::string> ListTree(const std::filesystem::path& root);
 
 }  // namespace zuziradi::e2e

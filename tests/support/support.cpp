@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,18 @@ void WriteFile(const fs::path& path, std::string_view content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<std::string> ListTree(const fs::path& root) {
+  std::vector<std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    std::string rel = fs::relative(item.path(), root).generic_string();
+    if (item.is_directory() && !item.is_symlink()) rel += "/";
+    out.push_back(std::move(rel));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 fs::path SourcePath(std::string_view relative) { return fs::path(ZUZIRADI_SOURCE_DIR) / relative; }

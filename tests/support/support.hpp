@@ -32,6 +32,10 @@ std::string ReadFile(const fs::path& path);
 // Writes content, creating missing parent folders; throws on failure.
 void WriteFile(const fs::path& path, std::string_view content);
 
+// Every path below root, relative to it, sorted; folders (not links to
+// them) end in "/". Empty when root does not exist.
+std::vector<std::string> ListTree(const fs::path& root);
+
 // A path below the source tree ("tests/gostd/data/quote.tsv").
 fs::path SourcePath(std::string_view relative);
 

@@ -40,17 +40,6 @@ class WriterTest : public testing::Test {
 std::string readFile(const fs::path& p) { return zztest::ReadFile(p); }
 void writeFile(const fs::path& p, std::string_view text) { zztest::WriteFile(p, text); }
 
-// Relative paths of everything under root, folders with a trailing "/".
-std::vector<std::string> tree(const fs::path& root) {
-  std::vector<std::string> out;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string rel = fs::relative(entry.path(), root).string();
-    out.push_back(entry.is_directory() ? rel + "/" : rel);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 mode_t modeOf(const fs::path& p) {
   struct stat st {};
   ::lstat(p.c_str(), &st);
@@ -192,7 +181,7 @@ TEST_F(WriterTest, ScaffoldOfCreate) {
   scaffold.Lifecycle.Install.CustomResourceDefinitions.push_back("apiVersion:");
   ASSERT_TRUE(ConvertServicePackToTalvoPackage(scaffold, out()).ok());
 
-  EXPECT_EQ(tree(out()), (std::vector<std::string>{"lifecycle.yaml", "manifests/", "manifests/_crd.yaml",
+  EXPECT_EQ(zztest::ListTree(out()), (std::vector<std::string>{"lifecycle.yaml", "manifests/", "manifests/_crd.yaml",
                                                    "manifests/_csd.yaml", "manifests/vendor/", "metadata.yaml"}));
   EXPECT_EQ(readFile(out() + "/metadata.yaml"),
             "alias: \"\"\nappVersion: \"\"\nlogo: {}\nname: \"\"\nprovider: {}\nversion: \"\"\n");
@@ -283,7 +272,7 @@ TEST_F(WriterTest, ServiceEntityDependenciesAreNumberedByResourceAndReference) {
       crdText("Second", "seconds", "example.com"), crdText("First", "firsts", "example.com")};
   ASSERT_TRUE(ConvertServicePackToTalvoPackage(pack, out()).ok());
 
-  EXPECT_EQ(tree(out() + "/manifests/vendor"),
+  EXPECT_EQ(zztest::ListTree(out() + "/manifests/vendor"),
             (std::vector<std::string>{"dependency_file_1_1", "dependency_file_2_1", "dependency_file_2_2"}));
   EXPECT_EQ(readFile(out() + "/manifests/vendor/dependency_file_2_2"), "queue");
   auto csd = readCSD(out() + "/manifests/second_csd.yaml");
@@ -340,7 +329,7 @@ TEST_F(WriterTest, SeveralCRDsMixedCaseKindsAndJson) {
       List<std::string>{crdText("MySQLCluster", "mysqlclusters", "db.io", "v1beta1") + "---\nkind: Other\n", jsonCRD};
   ASSERT_TRUE(ConvertServicePackToTalvoPackage(pack, out()).ok());
 
-  EXPECT_EQ(tree(out() + "/manifests"),
+  EXPECT_EQ(zztest::ListTree(out() + "/manifests"),
             (std::vector<std::string>{"mysqlbackup_crd.yaml", "mysqlcluster_crd.yaml", "mysqlcluster_csd.yaml", "vendor/"}));
   EXPECT_EQ(readFile(out() + "/manifests/mysqlbackup_crd.yaml"), jsonCRD);
   auto csd = readCSD(out() + "/manifests/mysqlcluster_csd.yaml");
@@ -404,7 +393,7 @@ TEST_F(WriterTest, NoCRDsNoManifests) {
   ServicePackage pack;
   pack.Resources.push_back(resourceOfKind("App"));
   ASSERT_TRUE(ConvertServicePackToTalvoPackage(pack, out()).ok());
-  EXPECT_EQ(tree(out()), (std::vector<std::string>{"lifecycle.yaml", "metadata.yaml"}));
+  EXPECT_EQ(zztest::ListTree(out()), (std::vector<std::string>{"lifecycle.yaml", "metadata.yaml"}));
 }
 
 TEST_F(WriterTest, ExistingFilesAreReplacedOthersKept) {
@@ -440,7 +429,7 @@ TEST_F(WriterTest, RawArchiveBecomesTheRawFolder) {
     pack.Raw = rawArchive(scratch, c.top, c.tgz);
     std::string dir = scratch / "out";
     ASSERT_TRUE(ConvertServicePackToTalvoPackage(pack, dir).ok()) << c.top << " " << c.type;
-    EXPECT_EQ(tree(dir), (std::vector<std::string>{"lifecycle.yaml", "metadata.yaml", "raw/", "raw/Chart.yaml",
+    EXPECT_EQ(zztest::ListTree(dir), (std::vector<std::string>{"lifecycle.yaml", "metadata.yaml", "raw/", "raw/Chart.yaml",
                                                    "raw/templates/", "raw/templates/a.yaml"}))
         << c.top << " " << c.type;
     EXPECT_EQ(readFile(dir + "/raw/Chart.yaml"), "name: demo\n");
