@@ -71,9 +71,7 @@ void Arg::setJson(const Json& j, JsonView view) noexcept {
       type_ = Type::Json;
       v_.json = &j;
       return;
-    default:
-      type_ = Type::Nil;
-      return;
+    default: type_ = Type::Nil; return;
   }
 }
 
@@ -1052,7 +1050,9 @@ void State::Print(const Arg& element, char32_t verb) {
   p->printElement(element, verb, depth_ + 1);
 }
 
-void State::PrintString(std::string_view text, char32_t verb) { static_cast<detail::Printer*>(this)->fmtString(text, verb); }
+void State::PrintString(std::string_view text, char32_t verb) {
+  static_cast<detail::Printer*>(this)->fmtString(text, verb);
+}
 
 void State::BadVerb(char32_t verb) { static_cast<detail::Printer*>(this)->badVerb(verb); }
 

@@ -195,8 +195,8 @@ std::string ReplaceAll(const Regexp::Impl& impl, std::string_view src, int group
   Text text(src);
   Searcher searcher(impl, text);
   std::string out;
-  std::size_t lastEnd = 0;    // view() offset where the last match ended
-  std::size_t copiedTo = 0;   // original offset copied up to
+  std::size_t lastEnd = 0;   // view() offset where the last match ended
+  std::size_t copiedTo = 0;  // original offset copied up to
   const std::size_t end = text.size();
   Loc loc;
   for (std::size_t pos = 0; pos <= end;) {
@@ -397,9 +397,8 @@ std::vector<Loc> Regexp::FindAllStringSubmatchIndex(std::string_view s, int n) c
 std::string Regexp::ReplaceAllString(std::string_view src, std::string_view repl) const {
   // Groups are only needed when the template can refer to them.
   const int groups = repl.find('$') != std::string_view::npos ? impl_->numSubexp + 1 : 1;
-  return ReplaceAll(*impl_, src, groups, [&](std::string& out, const Loc& match) {
-    ExpandString(out, repl, src, match);
-  });
+  return ReplaceAll(*impl_, src, groups,
+                    [&](std::string& out, const Loc& match) { ExpandString(out, repl, src, match); });
 }
 
 std::string Regexp::ReplaceAllLiteralString(std::string_view src, std::string_view repl) const {

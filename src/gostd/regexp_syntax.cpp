@@ -120,9 +120,8 @@ void CleanClass(Runes& r) {
   std::vector<std::pair<Rune, Rune>> ranges;
   ranges.reserve(r.size() / 2);
   for (std::size_t i = 0; i < r.size(); i += 2) ranges.emplace_back(r[i], r[i + 1]);
-  std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : a.second > b.second;
-  });
+  std::sort(ranges.begin(), ranges.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first < b.first : a.second > b.second; });
   r.clear();
   for (const auto& [lo, hi] : ranges) {
     if (!r.empty() && lo <= r.back() + 1) {
@@ -293,10 +292,28 @@ constexpr unsigned kFoldCase = 1, kDotNL = 2, kOneLine = 4, kNonGreedy = 8;
 
 // In Go's order, which merging classes relies on.
 enum class Op : std::uint8_t {
-  NoMatch, EmptyMatch, Literal, CharClass, AnyCharNotNL, AnyChar, BeginLine, EndLine, BeginText, EndText,
-  WordBoundary, NoWordBoundary, Capture, Star, Plus, Quest, Repeat, Concat, Alternate,
+  NoMatch,
+  EmptyMatch,
+  Literal,
+  CharClass,
+  AnyCharNotNL,
+  AnyChar,
+  BeginLine,
+  EndLine,
+  BeginText,
+  EndText,
+  WordBoundary,
+  NoWordBoundary,
+  Capture,
+  Star,
+  Plus,
+  Quest,
+  Repeat,
+  Concat,
+  Alternate,
   // Markers that only live on the parse stack.
-  LeftParen, VerticalBar,
+  LeftParen,
+  VerticalBar,
 };
 
 struct Node {
@@ -345,8 +362,7 @@ void AppendLiteral(Runes& r, Rune x, unsigned flags) {
 // dst |= src, for two single-character nodes with dst->op >= src->op.
 void MergeCharClass(Node* dst, const Node* src) {
   switch (dst->op) {
-    case Op::AnyChar:
-      break;
+    case Op::AnyChar: break;
     case Op::AnyCharNotNL:
       if (MatchesRune(src, '\n')) dst->op = Op::AnyChar;
       break;
@@ -366,8 +382,7 @@ void MergeCharClass(Node* dst, const Node* src) {
       dst->runes = std::move(merged);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -399,22 +414,16 @@ bool Equal(const Node* x, const Node* y) {
   };
   switch (x->op) {
     case Op::Literal:
-    case Op::CharClass:
-      return x->runes == y->runes;
+    case Op::CharClass: return x->runes == y->runes;
     case Op::Alternate:
-    case Op::Concat:
-      return subsEqual();
+    case Op::Concat: return subsEqual();
     case Op::Star:
     case Op::Plus:
-    case Op::Quest:
-      return (x->flags & kNonGreedy) == (y->flags & kNonGreedy) && subsEqual();
+    case Op::Quest: return (x->flags & kNonGreedy) == (y->flags & kNonGreedy) && subsEqual();
     case Op::Repeat:
-      return (x->flags & kNonGreedy) == (y->flags & kNonGreedy) && x->min == y->min && x->max == y->max &&
-             subsEqual();
-    case Op::Capture:
-      return x->cap == y->cap && x->name == y->name && subsEqual();
-    default:
-      return true;
+      return (x->flags & kNonGreedy) == (y->flags & kNonGreedy) && x->min == y->min && x->max == y->max && subsEqual();
+    case Op::Capture: return x->cap == y->cap && x->name == y->name && subsEqual();
+    default: return true;
   }
 }
 
@@ -526,17 +535,11 @@ void Parser::Measure(Node* n, bool force) {
   auto sub = [&](std::size_t i) { return n->subs[i]->size; };
   std::int64_t size = 0;
   switch (n->op) {
-    case Op::Literal:
-      size = static_cast<std::int64_t>(n->runes.size());
-      break;
+    case Op::Literal: size = static_cast<std::int64_t>(n->runes.size()); break;
     case Op::Capture:
-    case Op::Star:
-      size = 2 + sub(0);
-      break;
+    case Op::Star: size = 2 + sub(0); break;
     case Op::Plus:
-    case Op::Quest:
-      size = 1 + sub(0);
-      break;
+    case Op::Quest: size = 1 + sub(0); break;
     case Op::Concat:
     case Op::Alternate:
       for (std::size_t i = 0; i < n->subs.size(); ++i) size += sub(i);
@@ -549,8 +552,7 @@ void Parser::Measure(Node* n, bool force) {
         size = std::int64_t{n->max} * sub(0) + (n->max - n->min);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   n->height = height;
   n->size = std::max<std::int64_t>(size, 1);
@@ -726,12 +728,8 @@ Node* Parser::RemoveLeadingString(Node* n, std::size_t count) {
           n->op = Op::EmptyMatch;
           n->subs.clear();
           break;
-        case 2:
-          n = n->subs[1];
-          break;
-        default:
-          n->subs.erase(n->subs.begin());
-          break;
+        case 2: n = n->subs[1]; break;
+        default: n->subs.erase(n->subs.begin()); break;
       }
     }
     return n;
@@ -862,7 +860,8 @@ std::vector<Node*> Parser::Factor(std::vector<Node*> sub) {
       // Merge into the most complex of them.
       std::size_t max = start;
       for (std::size_t j = start + 1; j < i; ++j) {
-        if (sub[max]->op < sub[j]->op || (sub[max]->op == sub[j]->op && sub[max]->runes.size() < sub[j]->runes.size())) {
+        if (sub[max]->op < sub[j]->op ||
+            (sub[max]->op == sub[j]->op && sub[max]->runes.size() < sub[j]->runes.size())) {
           max = j;
         }
       }
@@ -965,9 +964,8 @@ std::string_view Parser::ParsePerlFlags(std::string_view t) {
     }
     const std::string_view name = t.substr(4, end - 4);
     if (!CheckUTF8(name)) return {};
-    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
-          return c == '_' || IsAlnum(static_cast<unsigned char>(c));
-        })) {
+    if (name.empty() || !std::all_of(name.begin(), name.end(),
+                                     [](char c) { return c == '_' || IsAlnum(static_cast<unsigned char>(c)); })) {
       return Fail(kInvalidNamedCapture, t.substr(0, end + 1));
     }
     ++numCap_;
@@ -1002,8 +1000,7 @@ std::string_view Parser::ParsePerlFlags(std::string_view t) {
         if (next.rune == ':' && !PushLeftParen(0)) return {};
         flags_ = flags;
         return t;
-      default:
-        return Fail(kInvalidPerlOp, Upto(s, t));
+      default: return Fail(kInvalidPerlOp, Upto(s, t));
     }
     if (negated) std::swap(set, clear);
     flags = (flags | set) & ~clear;
@@ -1081,7 +1078,13 @@ Rune Parser::ParseEscape(std::string_view& t) {
     return r;
   };
   switch (c) {
-    case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
       // A lone digit would be a backreference, which Go does not support.
       if (rest.empty() || rest[0] < '0' || rest[0] > '7') break;
       [[fallthrough]];
@@ -1221,9 +1224,7 @@ std::string_view Parser::ParseBackslash(std::string_view t) {
     switch (t[1]) {
       case 'A': return assertion(Op::BeginText);
       case 'b': return assertion(Op::WordBoundary);
-      case 'B':
-        hasNoWordBoundary_ = true;
-        return assertion(Op::NoWordBoundary);
+      case 'B': hasNoWordBoundary_ = true; return assertion(Op::NoWordBoundary);
       case 'z': return assertion(Op::EndText);
       case 'C': return Fail(kInvalidEscape, t.substr(0, 2));  // any byte: not supported
       case 'Q': {
@@ -1237,8 +1238,7 @@ std::string_view Parser::ParseBackslash(std::string_view t) {
         }
         return end == std::string_view::npos ? std::string_view() : body.substr(end + 2);
       }
-      default:
-        break;
+      default: break;
     }
   }
   if (t.size() >= 2 && (t[1] == 'p' || t[1] == 'P')) {
@@ -1458,12 +1458,8 @@ void Write(std::string& out, const Node* n) {
     if (n->flags & kNonGreedy) out.push_back('?');
   };
   switch (n->op) {
-    case Op::NoMatch:
-      out += "[^\\x00-\\x{10FFFF}]";
-      break;
-    case Op::EmptyMatch:
-      out += "(?:)";
-      break;
+    case Op::NoMatch: out += "[^\\x00-\\x{10FFFF}]"; break;
+    case Op::EmptyMatch: out += "(?:)"; break;
     case Op::Literal:
       for (Rune r : n->runes) {
         if (!(n->flags & kFoldCase) || SimpleFold(r) == r) {
@@ -1527,8 +1523,7 @@ void Write(std::string& out, const Node* n) {
       out.push_back(')');
       break;
     case Op::LeftParen:
-    case Op::VerticalBar:
-      break;
+    case Op::VerticalBar: break;
   }
 }
 

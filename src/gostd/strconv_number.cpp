@@ -530,7 +530,8 @@ Result<double> ParseFloat(std::string_view s, int bitSize) {
 namespace {
 
 // ParseUint's work, reporting failures for function fn and input shown.
-Result<std::uint64_t> parseUint(std::string_view s, int base, int bitSize, std::string_view fn, std::string_view shown) {
+Result<std::uint64_t> parseUint(std::string_view s, int base, int bitSize, std::string_view fn,
+                                std::string_view shown) {
   if (s.empty()) return numError(fn, shown, ErrSyntax);
   bool base0 = base == 0;
   std::string_view whole = s;
@@ -626,7 +627,9 @@ Result<std::int64_t> parseInt(std::string_view s, int base, int bitSize, std::st
 
 }  // namespace
 
-Result<std::int64_t> ParseInt(std::string_view s, int base, int bitSize) { return parseInt(s, base, bitSize, "ParseInt"); }
+Result<std::int64_t> ParseInt(std::string_view s, int base, int bitSize) {
+  return parseInt(s, base, bitSize, "ParseInt");
+}
 
 Result<std::int64_t> Atoi(std::string_view s) { return parseInt(s, 10, 0, "Atoi"); }
 

@@ -143,7 +143,14 @@ bool UnquoteChar(std::string_view& s, char quote, std::string& out) {
       utf8::AppendRune(out, value);
       return true;
     }
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7': {
       char32_t value = static_cast<char32_t>(c - '0');
       if (s.size() < 2) return false;
       for (std::size_t k = 0; k < 2; ++k) {
@@ -155,8 +162,7 @@ bool UnquoteChar(std::string_view& s, char quote, std::string& out) {
       out += static_cast<char>(value);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -107,10 +107,15 @@ bool IsControl(char32_t r) { return r <= MaxLatin1 && kLatin1Category[r] == Cc; 
 bool IsSpace(char32_t r) {
   if (r <= MaxLatin1) {
     switch (r) {
-      case '\t': case '\n': case '\v': case '\f': case '\r': case ' ': case 0x85: case 0xA0:
-        return true;
-      default:
-        return false;
+      case '\t':
+      case '\n':
+      case '\v':
+      case '\f':
+      case '\r':
+      case ' ':
+      case 0x85:
+      case 0xA0: return true;
+      default: return false;
     }
   }
   return std::any_of(kWhiteSpace.begin(), kWhiteSpace.end(),

@@ -26,9 +26,12 @@ Status statusOf(const Result<T>& result) {
 class FilesTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char* file : {"B", "a.txt", "b/b1", "b/b2", "b/c/c1", "d/d1"}) zztest::WriteFile(dir_.path() / "t" / file, "");
+    for (const char* file : {"B", "a.txt", "b/b1", "b/b2", "b/c/c1", "d/d1"})
+      zztest::WriteFile(dir_.path() / "t" / file, "");
   }
-  std::string t(std::string_view rest = "") const { return rest.empty() ? dir_ / "t" : dir_ / ("t/" + std::string(rest)); }
+  std::string t(std::string_view rest = "") const {
+    return rest.empty() ? dir_ / "t" : dir_ / ("t/" + std::string(rest));
+  }
 
   // The visits of a walk: "path kind" lines relative to t, then the result.
   std::vector<std::string> walk(const std::string& skipAt, bool stop = false) const {
@@ -56,7 +59,8 @@ TEST_F(FilesTest, WalkVisitsDepthFirstInByteOrder) {
 }
 
 TEST_F(FilesTest, SkipDirOnAFolderSkipsItOnAFileSkipsTheRestOfItsFolder) {
-  EXPECT_EQ(walk("b"), (std::vector<std::string>{". dir", "B file", "a.txt file", "b dir", "d dir", "d/d1 file", "ok"}));
+  EXPECT_EQ(walk("b"),
+            (std::vector<std::string>{". dir", "B file", "a.txt file", "b dir", "d dir", "d/d1 file", "ok"}));
   EXPECT_EQ(walk("b1"), (std::vector<std::string>{". dir", "B file", "a.txt file", "b dir", "b/b1 file", "d dir",
                                                   "d/d1 file", "ok"}));
   EXPECT_EQ(walk("b1", true),
@@ -65,11 +69,12 @@ TEST_F(FilesTest, SkipDirOnAFolderSkipsItOnAFileSkipsTheRestOfItsFolder) {
 
 TEST_F(FilesTest, WalkOfAMissingRootReportsItToTheCallback) {
   std::string seen;
-  Status result = Walk(t("missing"), [&](const std::string&, const FileInfo* info, const Error* err) -> Result<WalkNext> {
-    EXPECT_EQ(info, nullptr);
-    if (err != nullptr) seen = err->message();
-    return WalkNext::Continue;
-  });
+  Status result =
+      Walk(t("missing"), [&](const std::string&, const FileInfo* info, const Error* err) -> Result<WalkNext> {
+        EXPECT_EQ(info, nullptr);
+        if (err != nullptr) seen = err->message();
+        return WalkNext::Continue;
+      });
   EXPECT_TRUE(result.ok());
   EXPECT_EQ(seen, "lstat " + t("missing") + ": no such file or directory");
 }

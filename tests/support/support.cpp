@@ -108,8 +108,7 @@ std::string unescapeField(std::string_view field, const fs::path& path, int line
         i += 2;
         break;
       }
-      default:
-        throw std::runtime_error(path.string() + ":" + std::to_string(line) + ": unknown escape \\" + c);
+      default: throw std::runtime_error(path.string() + ":" + std::to_string(line) + ": unknown escape \\" + c);
     }
   }
   return out;

@@ -86,10 +86,10 @@ const std::string* Find(const std::vector<Section>& sections, std::string_view n
 
 // Ends the test (skipped, or failed when the corpus is required) when the
 // shared corpus is not there.
-#define ZZ_REQUIRE_CORPUS()                                                          \
-  do {                                                                               \
-    if (!std::filesystem::is_directory(::zztest::CorpusPath())) {                    \
+#define ZZ_REQUIRE_CORPUS()                                                                \
+  do {                                                                                     \
+    if (!std::filesystem::is_directory(::zztest::CorpusPath())) {                          \
       if (::zztest::CorpusRequired()) FAIL() << "no corpus at " << ::zztest::CorpusPath(); \
-      GTEST_SKIP() << "no corpus at " << ::zztest::CorpusPath();                     \
-    }                                                                                \
+      GTEST_SKIP() << "no corpus at " << ::zztest::CorpusPath();                           \
+    }                                                                                      \
   } while (0)
