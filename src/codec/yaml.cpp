@@ -537,55 +537,63 @@ Result<std::string> WriteYamlAsDecoded(const Json& value) { return YamlEmitter(t
 
 namespace {
 
-std::u32string runesOf(std::string_view text) {
-  std::u32string runes;
-  runes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    auto [rune, size] = gostd::utf8::DecodeRuneAt(text, i);
-    runes += rune;
-    i += size;
-  }
-  return runes;
+// The rune at text[i], with a fast path for ASCII.
+gostd::utf8::Decoded runeAt(std::string_view text, std::size_t i) {
+  auto byte = static_cast<unsigned char>(text[i]);
+  if (byte < 0x80) return {byte, 1};
+  return gostd::utf8::DecodeRuneAt(text, i);
 }
 
-// The number formed by the digits of runes from i on, and where they end.
-// Digits other than ASCII count as their distance from '0', and the sum
-// wraps around as Go's int64 arithmetic does.
-std::int64_t digitRunValue(const std::u32string& runes, std::size_t i, std::uint64_t start, std::size_t& end) {
+// The value of the run of digits at text[i] (its first rune already known to
+// differ between the keys), its length in runes, and where it ends. Digits
+// other than ASCII count as their distance from '0', and the sum wraps as
+// Go's int64 arithmetic does.
+struct DigitRun {
+  std::int64_t value = 0;
+  std::size_t runes = 0;
+};
+DigitRun digitRun(std::string_view text, std::size_t i, std::uint64_t start) {
   std::uint64_t value = start;
-  for (end = i; end < runes.size() && gostd::unicode::IsDigit(runes[end]); ++end) {
-    value = value * 10 + static_cast<std::uint64_t>(static_cast<std::int64_t>(runes[end]) - '0');
+  std::size_t runes = 0;
+  while (i < text.size()) {
+    auto [rune, size] = runeAt(text, i);
+    if (!gostd::unicode::IsDigit(rune)) break;
+    value = value * 10 + static_cast<std::uint64_t>(static_cast<std::int64_t>(rune) - '0');
+    ++runes;
+    i += static_cast<std::size_t>(size);
   }
-  return static_cast<std::int64_t>(value);
+  return {static_cast<std::int64_t>(value), runes};
 }
 
 }  // namespace
 
 bool YamlKeyLess(std::string_view a, std::string_view b) {
-  std::u32string ar = runesOf(a), br = runesOf(b);
-  for (std::size_t i = 0; i < ar.size() && i < br.size(); ++i) {
-    if (ar[i] == br[i]) continue;
-    bool aLetter = gostd::unicode::IsLetter(ar[i]), bLetter = gostd::unicode::IsLetter(br[i]);
-    if (aLetter && bLetter) return ar[i] < br[i];
-    if (aLetter || bLetter) return bLetter;
-    // A run of digits compares by its value. A zero after a non-zero digit
-    // of the run before i counts as part of a larger number.
-    std::uint64_t start = 0;
-    if (ar[i] == '0' || br[i] == '0') {
-      for (std::size_t j = i; j-- > 0 && gostd::unicode::IsDigit(ar[j]);) {
-        if (ar[j] != '0') {
-          start = 1;
-          break;
-        }
-      }
+  std::size_t i = 0, j = 0;
+  // Whether the run of digits that ends the common prefix has a digit other
+  // than '0': a zero after it then belongs to a larger number.
+  bool runHasNonZero = false;
+  while (i < a.size() && j < b.size()) {
+    auto [ra, sizeA] = runeAt(a, i);
+    auto [rb, sizeB] = runeAt(b, j);
+    if (ra == rb) {
+      bool digit = gostd::unicode::IsDigit(ra);
+      runHasNonZero = digit && (runHasNonZero || ra != '0');
+      i += static_cast<std::size_t>(sizeA);
+      j += static_cast<std::size_t>(sizeB);
+      continue;
     }
-    std::size_t aEnd = 0, bEnd = 0;
-    std::int64_t an = digitRunValue(ar, i, start, aEnd), bn = digitRunValue(br, i, start, bEnd);
-    if (an != bn) return an < bn;
-    if (aEnd != bEnd) return aEnd < bEnd;
-    return ar[i] < br[i];
+    bool aLetter = gostd::unicode::IsLetter(ra), bLetter = gostd::unicode::IsLetter(rb);
+    if (aLetter && bLetter) return ra < rb;
+    if (aLetter || bLetter) return bLetter;
+    // Runs of digits compare by their values, then by their lengths.
+    std::uint64_t start = (ra == '0' || rb == '0') && runHasNonZero ? 1 : 0;
+    DigitRun an = digitRun(a, i, start), bn = digitRun(b, j, start);
+    if (an.value != bn.value) return an.value < bn.value;
+    if (an.runes != bn.runes) return an.runes < bn.runes;
+    return ra < rb;
   }
-  return ar.size() < br.size();
+  // One key is a prefix of the other, rune for rune: the shorter first.
+  return i == a.size() && j < b.size();
 }
 
 bool LooksLikeJson(std::string_view text) {
