@@ -7,6 +7,11 @@ set_property(GLOBAL PROPERTY ZUZIRADI_SUBSYSTEMS "")
 function(zuziradi_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  if(NOT sources)
+    # A subsystem whose first sources are still to come.
+    set(sources ${PROJECT_BINARY_DIR}/zz_empty_${name}.cpp)
+    file(WRITE ${sources} "")
+  endif()
   add_library(zz_${name} OBJECT ${sources})
   target_include_directories(zz_${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
