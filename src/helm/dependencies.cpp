@@ -1,0 +1,193 @@
+// Dependency processing: which loaded sub-charts a chart keeps (aliases,
+// tags, conditions) and the values its sub-charts export to it.
+#include <set>
+
+#include "codec/json_text.hpp"
+#include "gostd/strings.hpp"
+#include "helm/values.hpp"
+
+namespace zuziradi::helm {
+namespace {
+
+void Warn(Warnings* warnings, std::string line) {
+  if (warnings) warnings->push_back(std::move(line));
+}
+
+bool Declares(const Dependency& dep, const Chart& chart) {
+  return chart.Name() == dep.Name && IsCompatibleRange(dep.Version, chart.metadata.Version);
+}
+
+void ApplyTags(List<Box<Dependency>>& deps, const Json& values, Warnings* warnings) {
+  auto tags = Table(values, "tags");
+  if (!tags.ok()) return;
+  for (Box<Dependency>& dep : deps) {
+    if (!dep) continue;
+    bool anyTrue = false, anyFalse = false;
+    for (const std::string& tag : dep->Tags) {
+      auto it = (*tags)->find(tag);
+      if (it == (*tags)->end()) continue;
+      if (!it->is_boolean()) {
+        Warn(warnings, "Warning: Tag '" + tag + "' for chart " + dep->Name + " returned non-bool value");
+        continue;
+      }
+      (it->get<bool>() ? anyTrue : anyFalse) = true;
+    }
+    if (!anyTrue && anyFalse) {
+      dep->Enabled = false;
+    } else {
+      dep->Enabled = true;
+    }
+  }
+}
+
+void ApplyConditions(List<Box<Dependency>>& deps, const Json& values, std::string_view path, Warnings* warnings) {
+  for (Box<Dependency>& dep : deps) {
+    if (!dep) continue;
+    // The paths are not trimmed one by one: "a, b" tries " b".
+    for (std::string_view condition : gostd::strings::Split(gostd::strings::TrimSpace(dep->Condition), ",")) {
+      if (condition.empty()) continue;
+      auto value = PathValue(values, std::string(path) + std::string(condition));
+      if (!value.ok()) continue;
+      if ((*value)->is_boolean()) {
+        dep->Enabled = (*value)->get<bool>();
+        break;
+      }
+      Warn(warnings, "Warning: Condition path '" + std::string(condition) + "' for chart " + dep->Name +
+                         " returned non-bool value");
+    }
+  }
+}
+
+Status ProcessEnabled(Chart& chart, const Json& overrides, const std::string& path, Warnings* warnings) {
+  List<Box<Dependency>>& deps = chart.metadata.Dependencies;
+  if (deps.isNull()) return Ok();
+
+  // Sub-charts that no dependency declares stay; each declaring dependency
+  // takes a copy of the first sub-chart it declares, renamed to its alias.
+  std::vector<Chart> kept;
+  for (const Chart& existing : chart.Dependencies()) {
+    bool declared = false;
+    for (const Box<Dependency>& dep : deps) {
+      if (dep && Declares(*dep, existing)) declared = true;
+    }
+    if (!declared) kept.push_back(existing);
+  }
+  for (Box<Dependency>& dep : deps) {
+    if (!dep) continue;
+    for (const Chart& existing : chart.Dependencies()) {
+      if (!Declares(*dep, existing)) continue;
+      Chart copy = existing;
+      if (!dep->Alias.empty()) copy.metadata.Name = dep->Alias;
+      kept.push_back(std::move(copy));
+      break;
+    }
+    if (!dep->Alias.empty()) dep->Name = dep->Alias;
+  }
+  chart.SetDependencies(std::move(kept));
+
+  for (Box<Dependency>& dep : deps) {
+    if (dep) dep->Enabled = true;
+  }
+  auto values = CoalesceValues(chart, overrides, warnings);
+  if (!values.ok()) return values.error();
+  ApplyTags(deps, *values, warnings);
+  ApplyConditions(deps, *values, path, warnings);
+
+  std::set<std::string, std::less<>> disabled;
+  for (const Box<Dependency>& dep : deps) {
+    if (dep && !dep->Enabled) disabled.insert(dep->Name);
+  }
+  std::vector<Chart> enabled;
+  for (Chart& sub : chart.Dependencies()) {
+    if (!disabled.contains(sub.Name())) enabled.push_back(std::move(sub));
+  }
+  List<Box<Dependency>> enabledDeps;
+  for (Box<Dependency>& dep : deps) {
+    if (dep && !disabled.contains(dep->Name)) enabledDeps.push_back(std::move(dep));
+  }
+  // An empty list is no list, as appending nothing to a nil slice leaves it nil.
+  chart.metadata.Dependencies = std::move(enabledDeps);
+  chart.SetDependencies(std::move(enabled));
+  for (Chart& sub : chart.Dependencies()) {
+    ZZ_TRY(ProcessEnabled(sub, *values, path + sub.Name() + ".", warnings));
+  }
+  return Ok();
+}
+
+// {path[0]: {path[1]: ... data}}, or data itself for ".".
+Json PathToMap(std::string_view path, Json data) {
+  if (path == ".") return data;
+  auto keys = gostd::strings::Split(path, ".");
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+    Json wrapped = Json::object();
+    wrapped[std::string(*it)] = std::move(data);
+    data = std::move(wrapped);
+  }
+  return data;
+}
+
+Status ImportValues(Chart& chart, Warnings* warnings) {
+  List<Box<Dependency>>& deps = chart.metadata.Dependencies;
+  if (deps.isNull()) return Ok();
+  auto values = CoalesceValues(chart, Json(), warnings);
+  if (!values.ok()) return values.error();
+  Json imported = Json::object();
+  for (Box<Dependency>& dep : deps) {
+    if (!dep) continue;
+    List<Json> normalised;
+    for (const Json& item : dep->ImportValues) {
+      if (item.is_object()) {
+        auto child = item.find("child");
+        auto parent = item.find("parent");
+        if (child == item.end() || !child->is_string() || parent == item.end() || !parent->is_string()) {
+          return Error("import-values of dependency " + dep->Name + ": child and parent must be texts");
+        }
+        const std::string& childPath = child->get_ref<const std::string&>();
+        const std::string& parentPath = parent->get_ref<const std::string&>();
+        normalised.push_back(Json{{"child", childPath}, {"parent", parentPath}});
+        auto table = Table(*values, dep->Name + "." + childPath);
+        if (!table.ok()) {
+          Warn(warnings,
+               "Warning: ImportValues missing table from chart " + dep->Name + ": " + table.error().message());
+          continue;
+        }
+        CoalesceTables(imported, PathToMap(parentPath, codec::CopyJson(**table)), warnings);
+      } else if (item.is_string()) {
+        std::string childPath = "exports." + item.get<std::string>();
+        normalised.push_back(Json{{"child", childPath}, {"parent", "."}});
+        auto table = Table(*values, dep->Name + "." + childPath);
+        if (!table.ok()) {
+          Warn(warnings, "Warning: ImportValues missing table: " + table.error().message());
+          continue;
+        }
+        CoalesceTables(imported, **table, warnings);
+      }
+    }
+    dep->ImportValues = std::move(normalised);
+  }
+  // Values the chart already has win over imported ones.
+  CoalesceTables(*values, imported, warnings);
+  chart.values = std::move(values).value();
+  return Ok();
+}
+
+Status ImportValuesBottomUp(Chart& chart, Warnings* warnings) {
+  for (Chart& sub : chart.Dependencies()) ZZ_TRY(ImportValuesBottomUp(sub, warnings));
+  return ImportValues(chart, warnings);
+}
+
+}  // namespace
+
+Status ProcessDependencies(Chart& chart, const Json& overrides, Warnings* warnings) {
+  ZZ_TRY(ProcessEnabled(chart, overrides, "", warnings));
+  return ImportValuesBottomUp(chart, warnings);
+}
+
+Result<Json> ComputeValues(Chart& chart, const Json& overrides, Warnings* warnings) {
+  ZZ_TRY(ProcessDependencies(chart, overrides, warnings));
+  auto first = CoalesceValues(chart, overrides, warnings);
+  if (!first.ok()) return first;
+  return CoalesceValues(chart, *first, warnings);
+}
+
+}  // namespace zuziradi::helm

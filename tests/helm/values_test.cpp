@@ -1,0 +1,194 @@
+// Values: coalescing (nulls, deep merges, globals), dependency processing
+// (aliases, tags, conditions, import-values) and lookups by path.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chart_fixtures.hpp"
+#include "helm/helm.hpp"
+#include "support/support.hpp"
+
+namespace zuziradi::helm {
+namespace {
+
+using testing::ChartFiles;
+using testing::ChartYaml;
+using testing::ErrorText;
+using testing::JsonText;
+using testing::WriteChart;
+
+Chart Load(const ChartFiles& files) {
+  zztest::TempDir dir;
+  WriteChart(dir.path(), files);
+  auto chart = LoadChart(dir.str());
+  EXPECT_TRUE(chart.ok()) << ErrorText(chart);
+  return chart.ok() ? std::move(chart).value() : Chart();
+}
+
+Json Parse(std::string_view text) {
+  auto json = DecodeValues(text);
+  EXPECT_TRUE(json.ok()) << ErrorText(json);
+  return json.ok() ? *json : Json();
+}
+
+// Every chart of the tree with its .Values: "path values" lines.
+void Describe(const Chart& chart, const Json& values, std::vector<std::string>& out) {
+  out.push_back(chart.ChartFullPath() + " " + JsonText(values));
+  for (const Chart& sub : chart.Dependencies()) Describe(sub, ChartValues(values, sub.Name()), out);
+}
+
+std::vector<std::string> Computed(Chart& chart, Warnings* warnings = nullptr) {
+  std::vector<std::string> out;
+  auto values = ComputeValues(chart, Json::object(), warnings);
+  EXPECT_TRUE(values.ok()) << ErrorText(values);
+  if (values.ok()) Describe(chart, *values, out);
+  return out;
+}
+
+TEST(CoalesceTest, DeletesNullsMergesMapsAndPushesGlobalsDown) {
+  // Recorded from goref's chartutil with lint's two coalescing passes.
+  Chart chart = Load({
+      {"Chart.yaml", ChartYaml("top")},
+      {"values.yaml",
+       "replicas: null\nimage:\n  repo: a\n  tag: null\nlist: [1, 2]\nglobal:\n  env: prod\n  db:\n    host: h\n"
+       "sub:\n  port: 2\n  extra: null\n  nested:\n    a: 1\n  list: x\n"},
+      {"charts/sub/Chart.yaml", ChartYaml("sub")},
+      {"charts/sub/values.yaml",
+       "port: 1\nextra: x\nnested:\n  a: 0\n  b: 0\n  c: null\nlist: [1]\n"
+       "global:\n  env: dev\n  db:\n    port: 5\n  own: 1\n"},
+      {"charts/sub/charts/subsub/Chart.yaml", ChartYaml("subsub")},
+      {"charts/sub/charts/subsub/values.yaml", "k: v\nglobal:\n  db:\n    host: local\n"},
+  });
+  const std::string global = R"({"db":{"host":"h","port":5},"env":"prod","own":1})";
+  const std::string subsub = R"({"global":)" + global + R"(,"k":"v"})";
+  const std::string sub =
+      R"({"global":)" + global + R"(,"list":"x","nested":{"a":1,"b":0},"port":2,"subsub":)" + subsub + "}";
+  EXPECT_EQ(
+      Computed(chart),
+      (std::vector<std::string>{
+          R"(top {"global":{"db":{"host":"h"},"env":"prod"},"image":{"repo":"a"},"list":[1,2],"sub":)" + sub + "}",
+          "top/charts/sub " + sub,
+          "top/charts/sub/charts/subsub " + subsub,
+      }));
+}
+
+TEST(CoalesceTest, OverridesWinAndConflictsAreWarnings) {
+  Chart chart =
+      Load({{"Chart.yaml", ChartYaml("top")},
+            {"values.yaml", "k: 1\nm:\n  a: {b: 1}\n  c: 1\n  d: 1\nsub:\n  global:\n    t: 5\n    s: {q: 1}\n"},
+            {"charts/sub/Chart.yaml", ChartYaml("sub")}});
+  Warnings warnings;
+  auto values = CoalesceValues(
+      chart, Parse("k: {x: 1}\nm:\n  a: 1\n  c: {d: 1}\n  d: null\nglobal:\n  t: {x: 1}\n  s: 1\n"), &warnings);
+  ASSERT_TRUE(values.ok()) << values.error().message();
+  EXPECT_EQ(JsonText(*values), R"({"global":{"s":1,"t":{"x":1}},"k":{"x":1},"m":{"a":1,"c":{"d":1}},)"
+                               R"("sub":{"global":{"s":{"q":1},"t":5}}})");
+  EXPECT_EQ(warnings, (Warnings{
+                          "warning: skipped value for top.k: Not a table.",
+                          "warning: cannot overwrite table with non table for top.m.a (map[b:1])",
+                          "warning: destination for top.m.c is a table. Ignoring non-table value (1)",
+                          "Conflict: cannot merge map onto non-map for \"t\". Skipping.",
+                          "key s is table. Skipping",
+                      }));
+
+  Chart mismatch = Load(
+      {{"Chart.yaml", ChartYaml("top")}, {"values.yaml", "sub: text\n"}, {"charts/sub/Chart.yaml", ChartYaml("sub")}});
+  EXPECT_EQ(ErrorText(ComputeValues(mismatch, Json::object())), "type mismatch on sub: %!t(string=text)");
+}
+
+TEST(DependenciesTest, AppliesAliasesTagsAndConditions) {
+  // Recorded from goref's dependency processing and coalescing.
+  Chart chart = Load({
+      {"Chart.yaml",
+       "apiVersion: v2\nname: top\nversion: 1.0.0\ndependencies:\n"
+       "- {name: sub, version: ~1.0, alias: first, condition: 'first.enabled,global.first'}\n"
+       "- {name: sub, version: ~1.0, alias: second, condition: 'second.missing,second.enabled', tags: [back]}\n"
+       "- {name: other, version: 1.x, tags: [extra, back]}\n"
+       "- {name: sub, version: '>2'}\n"},
+      {"values.yaml",
+       "first:\n  enabled: \"yes\"\n  subsub:\n    enabled: false\nsecond:\n  enabled: false\n"
+       "tags:\n  back: true\n  extra: false\nglobal:\n  first: true\n"},
+      {"charts/sub/Chart.yaml",
+       "apiVersion: v2\nname: sub\nversion: 1.0.3\ndependencies:\n- {name: subsub, version: '*', condition: "
+       "subsub.enabled}\n"},
+      {"charts/sub/values.yaml", "port: 1\n"},
+      {"charts/sub/charts/subsub/Chart.yaml", ChartYaml("subsub", "0.1.0")},
+      {"charts/other/Chart.yaml", ChartYaml("other", "1.2.0")},
+      {"charts/extra/Chart.yaml", ChartYaml("extra", "3.0.0")},
+  });
+  Warnings warnings;
+  EXPECT_EQ(Computed(chart, &warnings),
+            (std::vector<std::string>{
+                R"(top {"extra":{"global":{"first":true}},"first":{"enabled":"yes","global":{"first":true},"port":1,)"
+                R"("subsub":{"enabled":false}},"global":{"first":true},"other":{"global":{"first":true}},)"
+                R"("second":{"enabled":false},"tags":{"back":true,"extra":false}})",
+                R"(top/charts/extra {"global":{"first":true}})",
+                R"(top/charts/first {"enabled":"yes","global":{"first":true},"port":1,"subsub":{"enabled":false}})",
+                R"(top/charts/other {"global":{"first":true}})",
+            }));
+  std::vector<std::string> declared;
+  for (const auto& dep : chart.metadata.Dependencies) declared.push_back(dep->Name + (dep->Enabled ? "+" : "-"));
+  EXPECT_EQ(declared, (std::vector<std::string>{"first+", "other+", "sub+"}));
+  EXPECT_TRUE(chart.Dependencies()[1].metadata.Dependencies.isNull());
+  EXPECT_EQ(warnings, (Warnings{"Warning: Condition path 'first.enabled' for chart first returned non-bool value"}));
+}
+
+TEST(DependenciesTest, ImportsValuesFromSubcharts) {
+  Chart chart = Load({
+      {"Chart.yaml",
+       "apiVersion: v2\nname: top\nversion: 1.0.0\ndependencies:\n- name: child\n  version: 1.0.0\n"
+       "  import-values:\n  - data\n  - child: x.inner\n    parent: imported.here\n  - missing\n"},
+      {"values.yaml", "a: 2\nimported:\n  here:\n    w: 0\n"},
+      {"charts/child/Chart.yaml", ChartYaml("child")},
+      {"charts/child/values.yaml", "exports:\n  data:\n    a: 1\n    b: 1\nx:\n  inner:\n    z: 1\n"},
+  });
+  Warnings warnings;
+  auto values = ComputeValues(chart, Json::object(), &warnings);
+  ASSERT_TRUE(values.ok()) << values.error().message();
+  // Values the parent has win over imported ones.
+  EXPECT_EQ(JsonText(*values),
+            R"({"a":2,"b":1,"child":{"exports":{"data":{"a":1,"b":1}},"global":{},"x":{"inner":{"z":1}}},)"
+            R"("imported":{"here":{"w":0,"z":1}}})");
+  EXPECT_EQ(JsonText(chart.metadata.Dependencies[0]->ImportValues),
+            R"([{"child":"exports.data","parent":"."},{"child":"x.inner","parent":"imported.here"},)"
+            R"({"child":"exports.missing","parent":"."}])");
+  EXPECT_EQ(warnings, (Warnings{R"(Warning: ImportValues missing table: "missing" is not a table)"}));
+}
+
+TEST(DependenciesTest, DeclaredDependenciesLoseParentNullsOfSubchartDefaults) {
+  const ChartFiles sub = {{"charts/child/Chart.yaml", ChartYaml("child")},
+                          {"charts/child/values.yaml", "k: 1\nj: 1\n"}};
+  ChartFiles plain = sub;
+  plain.push_back({"Chart.yaml", ChartYaml("top")});
+  plain.push_back({"values.yaml", "child:\n  k: null\n"});
+  Chart undeclared = Load(plain);
+  EXPECT_EQ(Computed(undeclared)[1], R"(top/charts/child {"global":{},"j":1})");
+
+  // Helm's import step replaces the parent's values with their coalesced
+  // form, in which the null has already done its work; the next pass
+  // brings the default back.
+  ChartFiles declared = sub;
+  declared.push_back({"Chart.yaml", ChartYaml("top") + "dependencies:\n- name: child\n  version: 1.0.0\n"});
+  declared.push_back({"values.yaml", "child:\n  k: null\n"});
+  Chart withDeps = Load(declared);
+  EXPECT_EQ(Computed(withDeps)[1], R"(top/charts/child {"global":{},"j":1,"k":1})");
+}
+
+TEST(ValuesPathTest, LooksUpTablesAndValues) {
+  Json values = Parse("a:\n  b:\n    c: 1\n    t: {}\n  nil: null\nx.z: 2\n");
+  EXPECT_EQ(JsonText(**Table(values, "a.b")), R"({"c":1,"t":{}})");
+  EXPECT_EQ(ErrorText(Table(values, "a.b.c")), R"("c" is not a table)");
+  EXPECT_EQ(ErrorText(Table(values, "a.z.c")), R"("z" is not a table)");
+  EXPECT_EQ(JsonText(**PathValue(values, "a.b.c")), "1");
+  EXPECT_TRUE((*PathValue(values, "a.nil"))->is_null());
+  EXPECT_EQ(ErrorText(PathValue(values, "a.b.t")), R"("t" is not a value)");
+  EXPECT_EQ(ErrorText(PathValue(values, "a.z.c")), R"("c" is not a value)");
+  EXPECT_EQ(ErrorText(PathValue(values, "")), "YAML path cannot be empty");
+  // A name with a dot is a path: such a sub-chart finds no table.
+  EXPECT_EQ(JsonText(ChartValues(values, "x.z")), "{}");
+  EXPECT_EQ(JsonText(ChartValues(values, "a")), R"({"b":{"c":1,"t":{}},"nil":null})");
+}
+
+}  // namespace
+}  // namespace zuziradi::helm
