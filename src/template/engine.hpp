@@ -1,0 +1,36 @@
+// What the template set and the executor share inside the subsystem.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "template/set.hpp"
+#include "template/stack.hpp"
+#include "template/tree.hpp"
+
+namespace zuziradi::tmpl::detail {
+
+struct SetState {
+  std::string name;
+  std::map<std::string, std::shared_ptr<const Tree>, std::less<>> templates;
+  FuncMap funcs;
+  MissingKey missingKey = MissingKey::Invalid;
+  Limits limits;
+};
+
+// The limits of one outermost execution, shared by the executions that
+// functions start inside it.
+struct Budget {
+  std::size_t written = 0;
+  std::size_t maxOutput = 0;
+  int maxDepth = 0;
+  StackGuard stack;
+};
+
+// Executes tree (the template called name in set) with data, appending to
+// out.
+Status ExecuteTree(const TemplateSet& set, const Tree& tree, const Value& data, std::string& out, Budget& budget);
+
+}  // namespace zuziradi::tmpl::detail

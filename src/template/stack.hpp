@@ -1,0 +1,28 @@
+// The stack that parsing and execution recurse on: how much of the current
+// thread's stack is left (they stop with an error before it runs out), and
+// threads with large stacks for executions that recurse deeply.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace zuziradi::tmpl::detail {
+
+class StackGuard {
+ public:
+  // A guard for the calling thread's stack, keeping a reserve for the
+  // functions that run below the last check.
+  static StackGuard ForCurrentThread();
+
+  bool Exhausted() const { return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < limit_; }
+
+ private:
+  std::uintptr_t limit_ = 0;
+};
+
+// Runs task to its end on a new thread whose stack holds stackBytes; false
+// (task not run) when no such thread can be made.
+bool RunWithStack(std::size_t stackBytes, const std::function<void()>& task);
+
+}  // namespace zuziradi::tmpl::detail
