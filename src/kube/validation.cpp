@@ -8,10 +8,10 @@
 
 #include "gostd/fmt.hpp"
 #include "gostd/unicode.hpp"
+#include "gostd/url.hpp"
 #include "gostd/utf8.hpp"
 #include "kube/semantic_equal.hpp"
 #include "kube/validation_internal.hpp"
-#include "kube/validation_url.hpp"
 
 namespace zuziradi::kube {
 namespace validation {
@@ -284,16 +284,18 @@ void ValidateColumns(const List<in::CustomResourceColumnDefinition>& cols, const
 
 void ValidateWebhookURL(const std::string& raw, const FieldPath& p, FieldErrors& out) {
   const std::string form = "; desired format: https://host[/path]";
-  auto parsed = ParseURL(raw, false);
+  auto parsed = gostd::url::Parse(raw);
   if (!parsed.ok()) {
     out.push_back(RequiredError(p, "url must be a valid URL: " + parsed.error().message() + form));
     return;
   }
-  const ParsedURL& u = *parsed;
+  const gostd::url::URL& u = *parsed;
   if (u.scheme != "https")
     out.push_back(InvalidError(p, strconv::Quote(u.scheme), "'https' is the only allowed URL scheme" + form));
   if (u.host.empty()) out.push_back(InvalidError(p, strconv::Quote(u.host), "host must be provided" + form));
-  if (u.user) out.push_back(InvalidError(p, strconv::Quote(*u.user), "user information is not permitted in the URL"));
+  if (u.user) {
+    out.push_back(InvalidError(p, strconv::Quote(u.user->String()), "user information is not permitted in the URL"));
+  }
   if (!u.fragment.empty())
     out.push_back(InvalidError(p, strconv::Quote(u.fragment), "fragments are not permitted in the URL"));
   if (!u.rawQuery.empty())
@@ -624,7 +626,7 @@ void ValidateAPIApproval(const in::CustomResourceDefinition& crd, FieldErrors& o
     return;
   }
   if (strings::HasPrefix(value, "unapproved")) return;
-  if (auto u = ParseURL(value, true); u.ok() && !u->scheme.empty() && !u->host.empty()) return;
+  if (auto u = gostd::url::ParseRequestURI(value); u.ok() && !u->scheme.empty() && !u->host.empty()) return;
   out.push_back(InvalidError(
       p, strconv::Quote(value),
       "protected groups must have approval annotation \"api-approved.kubernetes.io\" with either a "

@@ -7,7 +7,6 @@
 
 #include "kube/field_errors.hpp"
 #include "kube/validation_internal.hpp"
-#include "kube/validation_url.hpp"
 #include "support/support.hpp"
 
 namespace zuziradi::kube::validation {
@@ -76,27 +75,6 @@ TEST(CompilePattern, FailsWithGoErrorTexts) {
       auto re = CompilePattern(pattern);
       EXPECT_EQ(re.ok() ? "ok" : re.error().message(), want) << "line " << row.line << ": " << pattern;
     }
-  }
-}
-
-TEST(ParseURL, MatchesGo) {
-  for (const zztest::Row& row : zztest::ReadTable(Data("url_parse.tsv"))) {
-    const auto& f = row.fields;
-    ASSERT_GE(f.size(), 3u) << "line " << row.line;
-    SCOPED_TRACE("line " + std::to_string(row.line) + ": " + f[0] + " " + f[1]);
-    auto u = ParseURL(f[1], f[0] == "ParseRequestURI");
-    if (f[2] != "ok") {
-      ASSERT_FALSE(u.ok());
-      EXPECT_EQ(u.error().message(), f[2]);
-      continue;
-    }
-    ASSERT_TRUE(u.ok()) << u.error().message();
-    ASSERT_EQ(f.size(), 8u);
-    EXPECT_EQ(u->scheme, f[3]);
-    EXPECT_EQ(u->host, f[4]);
-    EXPECT_EQ(u->user.value_or("-"), f[5]);
-    EXPECT_EQ(u->rawQuery, f[6]);
-    EXPECT_EQ(u->fragment, f[7]);
   }
 }
 
