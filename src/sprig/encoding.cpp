@@ -1,0 +1,7 @@
+#include "sprig/sprig.hpp"
+
+namespace zuziradi::sprig {
+
+void AddEncodingFunctions(tmpl::FuncMap& funcs) { (void)funcs; }
+
+}  // namespace zuziradi::sprig
