@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "gostd/strconv.hpp"
 #include "template/funcs.hpp"
@@ -619,6 +620,9 @@ Result<Json> Value::ToJson(const std::function<std::string(std::string_view)>& e
 
 bool DeepEqual(const Value& a, const Value& b) {
   std::vector<std::pair<Value, Value>> todo;
+  // Pairs of containers already compared: as Go's DeepEqual, a pair met
+  // again counts as equal, so values that contain themselves terminate.
+  std::set<std::pair<const void*, const void*>> visited;
   todo.emplace_back(a.Elem(), b.Elem());
   while (!todo.empty()) {
     auto [x, y] = std::move(todo.back());
@@ -647,7 +651,7 @@ bool DeepEqual(const Value& a, const Value& b) {
         break;
       case Kind::List: {
         if (x.IsNil() != y.IsNil() || x.Len() != y.Len()) return false;
-        if (&x.list() == &y.list()) break;
+        if (&x.list() == &y.list() || !visited.emplace(&x.list(), &y.list()).second) break;
         const auto& xs = x.list().items();
         const auto& ys = y.list().items();
         for (std::size_t i = 0; i < xs.size(); ++i) todo.emplace_back(xs[i], ys[i]);
@@ -655,7 +659,7 @@ bool DeepEqual(const Value& a, const Value& b) {
       }
       case Kind::Map: {
         if (x.IsNil() != y.IsNil() || x.Len() != y.Len()) return false;
-        if (&x.map() == &y.map()) break;
+        if (&x.map() == &y.map() || !visited.emplace(&x.map(), &y.map()).second) break;
         for (const auto& [key, v] : x.map().entries()) {
           const Value* w = y.map().Find(key);
           if (w == nullptr) return false;

@@ -82,6 +82,20 @@ TEST(Value, DeepEqualFollowsGo) {
   EXPECT_TRUE(DeepEqual(Value(), Value().AsInterface()));
 }
 
+// Maps that contain themselves (a template can make them with sprig's set)
+// compare as Go's DeepEqual compares them, without looping.
+TEST(Value, DeepEqualEndsOnValuesThatContainThemselves) {
+  Value a = Value::Map(), b = Value::Map();
+  a.map().Set("self", a);
+  b.map().Set("self", b);
+  EXPECT_TRUE(DeepEqual(a, b));
+  b.map().Set("x", Value::Int(1));
+  EXPECT_FALSE(DeepEqual(a, b));
+  // Break the cycles so that the maps are freed.
+  a.map().Erase("self");
+  b.map().Erase("self");
+}
+
 TEST(Value, KindNames) {
   EXPECT_EQ(KindName(Value()), "invalid");
   EXPECT_EQ(KindName(Value::Float64(1)), "float64");
