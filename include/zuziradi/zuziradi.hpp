@@ -15,6 +15,7 @@
 #include "zuziradi/archive.hpp"
 #include "zuziradi/framework.hpp"
 #include "zuziradi/handlers.hpp"
+#include "zuziradi/helm.hpp"
 #include "zuziradi/talvo_types.hpp"
 #include "zuziradi/writer.hpp"
 #include "zuziradi/cli.hpp"

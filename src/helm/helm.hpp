@@ -1,5 +1,5 @@
-// The Helm chart subsystem: loading charts as Helm does and computing the
-// values their templates see.
+// The Helm chart subsystem: loading charts as Helm does, computing the
+// values their templates see, and rendering the templates.
 //
 //   chart.hpp   Chart (metadata, lock, templates, values, schema, files,
 //               sub-charts, ChartFullPath, IsRoot, IsLibrary, CRDObjects),
@@ -10,6 +10,14 @@
 //   values.hpp  DecodeValues, Table, PathValue, CoalesceTables,
 //               CoalesceValues, ProcessDependencies, ComputeValues,
 //               ChartValues (a sub-chart's .Values)
+//   render.hpp  RenderTemplates, RenderForLint, RenderLoadedChart: Helm's
+//               template engine over the loaded tree (the public entry is
+//               zuziradi::RenderChart in include/zuziradi/helm.hpp)
+//   funcs.hpp   Helm's template functions and function map, chartutil.Values,
+//               Helm's error rewriting
+//   files.hpp   .Files (engine.files) and its glob patterns
+//   capabilities.hpp, render_objects.hpp, toml.hpp: .Capabilities, the Go
+//               structs of the render context, toToml's encoder
 //
 // A renderer starts from LoadChart, runs ComputeValues on the loaded tree
 // (which also removes disabled sub-charts and names aliased copies), and
@@ -20,4 +28,5 @@
 #include "helm/chart.hpp"
 #include "helm/ignore.hpp"
 #include "helm/loader.hpp"
+#include "helm/render.hpp"
 #include "helm/values.hpp"
