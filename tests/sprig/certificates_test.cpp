@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "sprig/render.hpp"
 #include "sprig/sprig.hpp"
 #include "template/set.hpp"
 
@@ -27,11 +28,7 @@ using tmpl::Value;
 
 // Renders with the values in vars as $.NAME.
 std::string Render(std::string_view text, std::map<std::string, Value, std::less<>> vars = {}) {
-  tmpl::TemplateSet set("t");
-  set.Funcs(TxtFuncMap());
-  if (Status st = set.Parse(text); !st.ok()) return "error: " + st.error().message();
-  auto out = set.Execute("t", Value::Map(tmpl::Type::InterfaceMap(), std::move(vars)));
-  return out.ok() ? *out : "error: " + out.error().message();
+  return testing::Render(text, Value::Map(tmpl::Type::InterfaceMap(), std::move(vars)));
 }
 
 struct Free {

@@ -1,11 +1,6 @@
-// sprig's encodings, JSON, hashes, dates, ciphers and key functions: golden
-// cases recorded from Go (tests/sprig/data/spe_*.tsv), and the properties of
-// the random and time-dependent ones (now, ago, bcrypt, uuidv4, randBytes,
-// encryptAES).
-//
-// A golden row: template, data (JSON; "-" for none), "ok" or "err", and the
-// output or the whole error text. The template is parsed as "t" and
-// executed with the data as dot.
+// sprig's encoding, date and cipher functions beyond the golden cases
+// (golden_test.cpp): the properties of the random and time-dependent ones
+// (now, ago, bcrypt, uuidv4, randBytes, encryptAES).
 #include <crypt.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +10,7 @@
 
 #include "codec/base64.hpp"
 #include "codec/json_text.hpp"
+#include "sprig/render.hpp"
 #include "sprig/sprig.hpp"
 #include "support/support.hpp"
 #include "template/set.hpp"
@@ -23,35 +19,8 @@ namespace zuziradi::sprig {
 namespace {
 
 using tmpl::Value;
-
-Value Data(const std::string& field) {
-  if (field == "-") return Value();
-  auto json = codec::ParseJson(field);
-  EXPECT_TRUE(json.ok()) << field;
-  return json.ok() ? Value::FromJson(*json) : Value();
-}
-
-// The output, or "error: " and the parse or execution error.
-std::string Render(std::string_view text, const Value& data = Value()) {
-  tmpl::TemplateSet set("t");
-  set.Funcs(TxtFuncMap());
-  if (Status st = set.Parse(text); !st.ok()) return "error: " + st.error().message();
-  auto out = set.Execute("t", data);
-  return out.ok() ? *out : "error: " + out.error().message();
-}
-
-class SprigEncodingGolden : public testing::TestWithParam<std::string> {};
-
-TEST_P(SprigEncodingGolden, MatchesGo) {
-  const auto path = zztest::SourcePath("tests/sprig/data/spe_" + GetParam() + ".tsv");
-  for (const zztest::Row& row : zztest::ReadTable(path)) {
-    ASSERT_EQ(row.fields.size(), 4u) << path << ":" << row.line;
-    const std::string want = (row.fields[2] == "err" ? "error: " : "") + row.fields[3];
-    EXPECT_EQ(Render(row.fields[0], Data(row.fields[1])), want) << path << ":" << row.line << ": " << row.fields[0];
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Areas, SprigEncodingGolden, testing::Values("encoding", "dates", "crypto"));
+using testing::Data;
+using testing::Render;
 
 bool Matches(const std::string& text, const char* pattern) { return std::regex_match(text, std::regex(pattern)); }
 

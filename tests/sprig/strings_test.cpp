@@ -1,10 +1,5 @@
-// sprig's string, split, regex, path, URL and type functions: golden cases
-// recorded from Go (tests/sprig/data/sps_*.tsv), and the properties of the
-// random ones and of the size guards.
-//
-// A golden row: template, data (JSON; "-" for none, "bytes:TEXT" for a
-// []byte), "ok" or "err", and the output or the whole error text. The
-// template is parsed as "t" and executed with the data as dot.
+// sprig's string functions beyond the golden cases (golden_test.cpp): the
+// properties of the random ones and of the size guards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +8,7 @@
 #include <string_view>
 
 #include "codec/json_text.hpp"
+#include "sprig/render.hpp"
 #include "sprig/sprig.hpp"
 #include "support/support.hpp"
 #include "template/set.hpp"
@@ -21,37 +17,8 @@ namespace zuziradi::sprig {
 namespace {
 
 using tmpl::Value;
-
-Value Data(const std::string& field) {
-  if (field == "-") return Value();
-  if (field.starts_with("bytes:")) return Value::Bytes(field.substr(6));
-  auto json = codec::ParseJson(field);
-  EXPECT_TRUE(json.ok()) << field;
-  return json.ok() ? Value::FromJson(*json) : Value();
-}
-
-// The output, or "error: " and the parse or execution error.
-std::string Render(std::string_view text, const Value& data, const tmpl::Limits& limits = {}) {
-  tmpl::TemplateSet set("t");
-  set.Funcs(TxtFuncMap()).SetLimits(limits);
-  if (Status st = set.Parse(text); !st.ok()) return "error: " + st.error().message();
-  auto out = set.Execute("t", data);
-  return out.ok() ? *out : "error: " + out.error().message();
-}
-
-class SprigStringsGolden : public testing::TestWithParam<std::string> {};
-
-TEST_P(SprigStringsGolden, MatchesGo) {
-  const auto path = zztest::SourcePath("tests/sprig/data/sps_" + GetParam() + ".tsv");
-  for (const zztest::Row& row : zztest::ReadTable(path)) {
-    ASSERT_EQ(row.fields.size(), 4u) << path << ":" << row.line;
-    const std::string want = (row.fields[2] == "err" ? "error: " : "") + row.fields[3];
-    EXPECT_EQ(Render(row.fields[0], Data(row.fields[1])), want) << path << ":" << row.line << ": " << row.fields[0];
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Areas, SprigStringsGolden,
-                         testing::Values("strings", "words", "split", "regex", "paths", "types"));
+using testing::Data;
+using testing::Render;
 
 // Random strings: the length asked for, every character from the alphabet,
 // and (for long ones) more than one distinct character.
