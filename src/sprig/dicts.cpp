@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sprig/spc_internal.hpp"
+#include "sprig/sps_internal.hpp"
 #include "template/value.hpp"
 
 namespace zuziradi::sprig::spc {
@@ -21,19 +22,12 @@ using tmpl::MapData;
 using tmpl::Value;
 using tmpl::Variadic;
 
-// sprig's strval: a string or []byte as its text, anything else as fmt's %v
-// prints it.
-std::string strval(const Value& v) {
-  if (v.kind() == Kind::String || v.kind() == Kind::Bytes) return v.text();
-  return tmpl::ToString(v);
-}
-
 // dict k1 v1 k2 v2 ...: keys by their text; a last key without a value
 // maps to "".
 Value dict(const Variadic<Value>& kv) {
   Value d = Value::Map();
   for (std::size_t i = 0; i < kv.size(); i += 2) {
-    d.map().Set(strval(kv[i]), i + 1 < kv.size() ? kv[i + 1] : Value::String(""));
+    d.map().Set(textfn::Strval(kv[i]), i + 1 < kv.size() ? kv[i + 1] : Value::String(""));
   }
   return d;
 }
