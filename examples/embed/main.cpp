@@ -15,6 +15,11 @@ int main(int argc, char** argv) {
     std::cout << pack.error().message() << "\n";
     return 1;
   }
-  std::cout << zuziradi::ToJson(*pack) << "\n";
+  auto json = zuziradi::ToJson(*pack);
+  if (!json.ok()) {
+    std::cerr << json.error().message() << "\n";
+    return 1;
+  }
+  std::cout << *json << "\n";
   return 0;
 }

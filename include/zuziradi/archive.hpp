@@ -37,6 +37,9 @@ Status WrapZipArchivePackage(std::string_view sourcePath, std::string_view archi
 
 // Unpacks the archive sourceFile (format chosen by its name's suffix) into the
 // folder targetPath, which is created as needed. Nothing is written outside it.
+// Limits: 4 MiB of unpacked content and 1024 entries, folders included (a zip
+// is refused before anything is written; a tgz stops where it passes the
+// limit, leaving what it wrote in targetPath).
 Status UnWrapArchivePackage(std::string_view sourceFile, std::string_view targetPath);
 
 }  // namespace zuziradi

@@ -288,8 +288,10 @@ inline constexpr std::size_t kMaxPackageNameLength = 64;
 // CustomResource).
 
 // The JSON form as Go's encoding/json writes it (indent > 0: that many spaces).
+// Fails as Go does for a number JSON cannot hold ("json: unsupported value:
+// NaN"), which only a record built in code can carry.
 template <class T>
-std::string ToJson(const T& record, int indent = 0);
+Result<std::string> ToJson(const T& record, int indent = 0);
 
 // Reads one JSON value through the record's JSON form.
 template <class T>

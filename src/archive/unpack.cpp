@@ -1,6 +1,6 @@
 // Unpacking a gzip-compressed tar or a zip archive into a folder, within the
 // limits of one unpacking: 4M written before a file begins, 4M (plus one
-// chunk) per file, 1024 entries per zip archive.
+// chunk) per file, 1024 entries (folders included) per archive.
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
@@ -150,6 +150,7 @@ Status deCompressTgz(const std::string& sourceFile, const std::string& destDir) 
   }
   TargetFolder target(gostd::path::Clean(destDir));
   int64_t total = 0;
+  size_t entries = 0;
   for (;;) {
     archive_entry* entry = nullptr;
     int r = archive_read_next_header(tr.get(), &entry);
@@ -158,6 +159,12 @@ Status deCompressTgz(const std::string& sourceFile, const std::string& destDir) 
       return gzip.FinishMember();
     }
     if (r < ARCHIVE_WARN) return TarError(tr.get(), source);
+    // Folders count as zip's entries do. A stream has no directory to count
+    // up front, so the limit stops the unpacking where it is passed.
+    if (++entries > static_cast<size_t>(kMaxEntries)) {
+      return Error("too many files will be untar. The system supports a maximum of " + std::to_string(kMaxEntries) +
+                   " files, but the srcFile holds more ");
+    }
     if (archive_entry_filetype(entry) == AE_IFDIR) continue;
     if (total > kMaxUnpackedBytes) return Error(kExceedLimit);
     std::string path = gostd::path::Join({target.root(), EntryName(entry)});

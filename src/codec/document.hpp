@@ -18,9 +18,7 @@ Result<T> DecodeYamlOrJson(std::string_view text) {
   auto doc = ParseYamlOrJson(text);
   if (!doc.ok()) return doc.error();
   if (LooksLikeJson(text)) return FromJsonValue<T>(*doc);
-  auto value = FromYamlValue<T>(*doc);
-  if (!value.ok()) return Error("error unmarshaling JSON: " + value.error().message(), value.error());
-  return value;
+  return FromYamlValue<T>(*doc);
 }
 
 }  // namespace zuziradi::codec

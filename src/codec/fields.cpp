@@ -1,5 +1,8 @@
 #include "codec/fields.hpp"
 
+#include <cmath>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "codec/json_text.hpp"
@@ -30,8 +33,24 @@ std::string jsonKindForError(const Json& value, bool withNumberText) {
   }
 }
 
+bool DecodeContext::rejectNonFinite(const Json& value) {
+  if (!scalarsAsText) return false;
+  std::vector<const Json*> todo{&value};
+  while (!todo.empty()) {
+    const Json* node = todo.back();
+    todo.pop_back();
+    if (node->is_number_float() && !std::isfinite(node->get<double>())) {
+      if (!unsupported) unsupported.emplace("json: unsupported value: " + FormatGoFloat(node->get<double>()));
+      return true;
+    }
+    if (node->is_structured())
+      for (const auto& child : *node) todo.push_back(&child);
+  }
+  return false;
+}
+
 void DecodeContext::typeMismatch(const Json& value, const std::string& goType) {
-  if (error) return;
+  if (rejectNonFinite(value) || error) return;
   // Go names the number only when it failed to fit a numeric field.
   bool numericTarget = value.is_number() && goType.find_first_of("[*.") == std::string::npos &&
                        (goType.rfind("int", 0) == 0 || goType.rfind("uint", 0) == 0 || goType.rfind("float", 0) == 0);

@@ -73,8 +73,16 @@ struct DecodeContext {
   // as their texts, as the Kubernetes YAML library converts them.
   bool scalarsAsText = false;
 
-  bool failed() const { return error.has_value(); }
+  // From YAML: the first number JSON cannot hold (NaN, infinities) that
+  // reached a field other than a text field. The Kubernetes YAML library
+  // fails on it while turning the document into JSON, before any field is
+  // decoded, so it outranks `error`.
+  std::optional<Error> unsupported;
+
+  bool failed() const { return error.has_value() || unsupported.has_value(); }
   void typeMismatch(const Json& value, const std::string& goType);
+  // From YAML, notes the first non-finite float inside value; true if one was found.
+  bool rejectNonFinite(const Json& value);
   void fail(std::string message) {
     if (!error) error.emplace(std::move(message));
   }
@@ -165,6 +173,7 @@ struct Codec<double> {
   static Json encode(double v) { return v; }
   static bool isEmpty(double v) { return v == 0; }
   static void decode(const Json& j, double& v, DecodeContext& ctx) {
+    if (ctx.rejectNonFinite(j)) return;
     if (j.is_number()) v = j.get<double>();
     else if (!j.is_null()) ctx.typeMismatch(j, goType());
   }
@@ -176,7 +185,9 @@ struct Codec<Json> {
   static std::string goType() { return "interface {}"; }
   static Json encode(const Json& v) { return v; }
   static bool isEmpty(const Json& v) { return v.is_null(); }
-  static void decode(const Json& j, Json& v, DecodeContext&) { v = j; }
+  static void decode(const Json& j, Json& v, DecodeContext& ctx) {
+    if (!ctx.rejectNonFinite(j)) v = j;
+  }
 };
 
 // Raw JSON (Go's json.RawMessage): a null in the input is kept as null.
@@ -185,7 +196,9 @@ struct Codec<RawJson> {
   static std::string goType() { return "json.RawMessage"; }
   static Json encode(const RawJson& v) { return v.empty() ? Json() : *v.get(); }
   static bool isEmpty(const RawJson& v) { return v.empty(); }
-  static void decode(const Json& j, RawJson& v, DecodeContext&) { v.set(j); }
+  static void decode(const Json& j, RawJson& v, DecodeContext& ctx) {
+    if (!ctx.rejectNonFinite(j)) v.set(j);
+  }
 };
 
 template <>
@@ -420,14 +433,18 @@ Result<T> FromJsonValue(const Json& json) {
   return out;
 }
 
-// FromJsonValue for a DOM read from YAML (see DecodeContext::scalarsAsText).
+// FromJsonValue for a DOM read from YAML (see DecodeContext::scalarsAsText),
+// failing as the Kubernetes YAML library does: "error converting YAML to
+// JSON: json: unsupported value: NaN" for a number JSON cannot hold, "error
+// unmarshaling JSON: <Go's json error>" for a field that does not decode.
 template <class T>
 Result<T> FromYamlValue(const Json& json) {
   T out{};
   DecodeContext ctx;
   ctx.scalarsAsText = true;
   Codec<T>::decode(json, out, ctx);
-  if (ctx.failed()) return *ctx.error;
+  if (ctx.unsupported) return Wrap("error converting YAML to JSON", *ctx.unsupported);
+  if (ctx.error) return Wrap("error unmarshaling JSON", *ctx.error);
   return out;
 }
 

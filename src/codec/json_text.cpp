@@ -543,6 +543,19 @@ Json CopyJson(const Json& value) {
   return root;
 }
 
+int NestingDepth(const Json& value) {
+  int deepest = 0;
+  std::vector<std::pair<const Json*, int>> todo{{&value, 0}};
+  while (!todo.empty()) {
+    auto [node, depth] = todo.back();
+    todo.pop_back();
+    if (!node->is_structured()) continue;
+    deepest = std::max(deepest, depth + 1);
+    for (const auto& child : *node) todo.emplace_back(&child, depth + 1);
+  }
+  return deepest;
+}
+
 void SortKeys(Json& value) {
   std::vector<Json*> todo{&value};
   while (!todo.empty()) {

@@ -47,6 +47,10 @@ void SortKeys(Json& value);
 // recurses once per level).
 Json CopyJson(const Json& value);
 
+// How deep containers nest in `value`: 0 for a scalar, 1 for a flat array or
+// object. Measured without recursion, so any depth can be asked about.
+int NestingDepth(const Json& value);
+
 // A float64 as encoding/json prints it: 'f' form for 1e-6 <= |x| < 1e21,
 // else 'e' form as 1e+21, 1.5e-7 (Go trims "e-07" to "e-7").
 std::string FormatGoFloat(double value);

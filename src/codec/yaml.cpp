@@ -412,11 +412,15 @@ class YamlEmitter {
     return emit(e);
   }
 
-  bool text(const std::string& s) {
-    if (!gostd::utf8::ValidString(s)) return text(gostd::utf8::ReplaceInvalidBytes(s));
+  bool text(const std::string& s, bool isKey = false) {
+    if (!gostd::utf8::ValidString(s)) return text(gostd::utf8::ReplaceInvalidBytes(s), isKey);
     yaml_scalar_style_t style = YAML_PLAIN_SCALAR_STYLE;
     if (s.find('\n') != std::string::npos) style = YAML_LITERAL_SCALAR_STYLE;
     else if (PlainScalarChangesMeaning(s)) style = YAML_DOUBLE_QUOTED_SCALAR_STYLE;
+    // A plain "<<" key reads back as a merge key and the key is lost; the Go
+    // YAML library writes it plain, this writer quotes it. As a value it
+    // reads back as the text and stays plain.
+    else if (isKey && s == "<<") style = YAML_DOUBLE_QUOTED_SCALAR_STYLE;
     return scalar(s, style);
   }
 
@@ -507,7 +511,7 @@ class YamlEmitter {
           continue;
         }
         const auto* member = top.members[top.next++];
-        if (!text(member->first) || !start(member->second, stack)) return false;
+        if (!text(member->first, true) || !start(member->second, stack)) return false;
       } else {
         const auto& items = top.node->get_ref<const Json::array_t&>();
         if (top.next == items.size()) {

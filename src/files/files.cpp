@@ -265,4 +265,66 @@ Status RemoveAll(const std::string& path) {
   return Ok();
 }
 
+Result<bool> MkdirExclusive(const std::string& path, mode_t mode) {
+  if (::mkdir(path.c_str(), mode) == 0) return true;
+  if (errno == EEXIST) return false;
+  return PathError("mkdir", path, errno);
+}
+
+namespace {
+
+// One pair of folders to merge, and the moves a merge of them makes.
+struct MergePair {
+  std::string from;
+  std::string to;
+};
+
+// Walks the merge of `from` into the folder `to`, calling move(fromPath,
+// toPath) for each entry that moves whole; folders on both sides are entered.
+Status walkMerge(const std::string& from, const std::string& to,
+                 const std::function<Status(const std::string&, const std::string&)>& move) {
+  std::vector<MergePair> todo{{from, to}};
+  while (!todo.empty()) {
+    MergePair pair = std::move(todo.back());
+    todo.pop_back();
+    auto names = ReadDirNames(pair.from);
+    if (!names.ok()) return names.error();
+    for (const auto& name : *names) {
+      std::string source = gostd::path::Join({pair.from, name});
+      std::string target = gostd::path::Join({pair.to, name});
+      struct stat src {}, dst {};
+      if (::lstat(source.c_str(), &src) != 0) return PathError("lstat", source, errno);
+      if (::lstat(target.c_str(), &dst) != 0) {
+        if (errno != ENOENT) return PathError("lstat", target, errno);
+        ZZ_TRY(move(source, target));
+        continue;
+      }
+      bool sourceIsDir = S_ISDIR(src.st_mode), targetIsDir = S_ISDIR(dst.st_mode);
+      if (sourceIsDir && targetIsDir) {
+        todo.push_back({source, target});
+      } else if (sourceIsDir || targetIsDir) {
+        return LinkError("rename", source, target, sourceIsDir ? ENOTDIR : EISDIR);
+      } else {
+        ZZ_TRY(move(source, target));
+      }
+    }
+  }
+  return Ok();
+}
+
+}  // namespace
+
+Status MoveInto(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (::stat(to.c_str(), &st) != 0) {
+    if (errno != ENOENT) return PathError("stat", to, errno);
+    ZZ_TRY(MkdirAll(gostd::path::Dir(to), kDocumentFolderMode));
+    return Rename(from, to);
+  }
+  if (!S_ISDIR(st.st_mode)) return PathError("mkdir", to, ENOTDIR);
+  auto noMove = [](const std::string&, const std::string&) { return Ok(); };
+  ZZ_TRY(walkMerge(from, to, noMove));
+  return walkMerge(from, to, [](const std::string& source, const std::string& target) { return Rename(source, target); });
+}
+
 }  // namespace zuziradi::files

@@ -11,6 +11,7 @@
 //   ReadFile, WriteFile, MkdirAll     whole files and folder chains
 //   CreateTemp                        exclusive temporary files
 //   Rename, Remove, RemoveAll         moving and deleting
+//   MkdirExclusive, MoveInto          folders of one's own; a finished tree put in place
 #pragma once
 
 #include <sys/stat.h>
@@ -160,5 +161,19 @@ Status RemoveAll(const std::string& path);
 
 // Whether path names a folder (links followed).
 bool IsDir(const std::string& path);
+
+// Creates the folder path and says true, or false when anything is already
+// there, so that a caller that needs a folder of its own can try another name.
+Result<bool> MkdirExclusive(const std::string& path, mode_t mode);
+
+// Puts the finished folder `from` in place at `to`. When nothing is at `to`,
+// `from` is renamed to it (missing parents made). When `to` is a folder, the
+// trees are merged: folders of the same name merge, every other entry of
+// `from` replaces the entry of the same name in `to` (a link there is
+// replaced, never followed), and entries found only in `to` stay. Every
+// entry is checked before the first one moves, so a clash (a folder against
+// a file: "rename FROM TO: is a directory" / "not a directory") changes
+// nothing. Both must be on one file system, as each move is a rename.
+Status MoveInto(const std::string& from, const std::string& to);
 
 }  // namespace zuziradi::files

@@ -6,6 +6,9 @@
 #include <limits>
 #include <optional>
 
+#include <fmt/format.h>
+
+#include "codec/json_text.hpp"
 #include "gostd/strconv.hpp"
 #include "kube/semantic_equal.hpp"
 
@@ -340,7 +343,58 @@ Box<JSONSchemaPropsOrBool> orBoolToV1(const Box<in::JSONSchemaPropsOrBool>& v) {
   return out;
 }
 
+// Every schema directly inside s.
+template <class Visit>
+void forEachSubschema(const JSONSchemaProps& s, Visit visit) {
+  auto box = [&](const Box<JSONSchemaProps>& b) {
+    if (b) visit(*b);
+  };
+  if (s.Items) {
+    box(s.Items->Schema);
+    for (const auto& c : s.Items->JSONSchemas) visit(c);
+  }
+  for (const auto* l : {&s.AllOf, &s.OneOf, &s.AnyOf})
+    for (const auto& c : *l) visit(c);
+  box(s.Not);
+  for (const auto* m : {&s.Properties, &s.PatternProperties, &s.Definitions})
+    for (const auto& [k, c] : *m) visit(c);
+  if (s.AdditionalProperties) box(s.AdditionalProperties->Schema);
+  if (s.AdditionalItems) box(s.AdditionalItems->Schema);
+  for (const auto& [k, d] : s.Dependencies) box(d.Schema);
+}
+
+// The deepest JSON value a schema holds, as levels of nesting.
+int valueNesting(const JSONSchemaProps& s) {
+  int deepest = 0;
+  auto measure = [&](const JSONValue& v) {
+    if (!v.Raw.empty()) deepest = std::max(deepest, codec::NestingDepth(*v.Raw.get()));
+  };
+  if (s.Default) measure(*s.Default);
+  if (s.Example) measure(*s.Example);
+  for (const auto& e : s.Enum) measure(e);
+  return deepest;
+}
+
+Error nestingError() { return Error(fmt::format("schema nests more than {} levels deep", kMaxCRDNesting)); }
+
+Status checkVersions(const auto& versions) {
+  for (const auto& v : versions)
+    if (v.Schema && v.Schema->OpenAPIV3Schema) ZZ_TRY(CheckSchemaNesting(*v.Schema->OpenAPIV3Schema));
+  return Ok();
+}
+
 }  // namespace
+
+Status CheckSchemaNesting(const JSONSchemaProps& schema) {
+  std::vector<std::pair<const JSONSchemaProps*, int>> todo{{&schema, 1}};
+  while (!todo.empty()) {
+    auto [s, depth] = todo.back();
+    todo.pop_back();
+    if (depth > kMaxCRDNesting || depth + valueNesting(*s) > kMaxCRDNesting) return nestingError();
+    forEachSubschema(*s, [&, depth = depth](const JSONSchemaProps& c) { todo.emplace_back(&c, depth + 1); });
+  }
+  return Ok();
+}
 
 Result<Json> ConvertJSONToInternal(const Json& in) {
   Converter c;
@@ -403,6 +457,7 @@ void NormalizeSchemaValues(v1beta1::CustomResourceDefinition& crd) {
 }
 
 Result<in::JSONSchemaProps> ConvertSchemaToInternal(const JSONSchemaProps& s) {
+  ZZ_TRY(CheckSchemaNesting(s));
   Converter c;
   auto out = c.schema(s);
   if (c.failed()) return c.takeError();
@@ -475,6 +530,7 @@ JSONSchemaProps ConvertSchemaToV1(const in::JSONSchemaProps& s) {
 }
 
 Result<in::CustomResourceDefinition> ConvertToInternal(const v1::CustomResourceDefinition& crd) {
+  ZZ_TRY(checkVersions(crd.Spec.Versions));
   Converter c;
   in::CustomResourceDefinition out;
   out.Metadata = crd.Metadata;
@@ -503,6 +559,8 @@ Result<in::CustomResourceDefinition> ConvertToInternal(const v1::CustomResourceD
 }
 
 Result<in::CustomResourceDefinition> ConvertToInternal(const v1beta1::CustomResourceDefinition& crd) {
+  if (const auto& v = crd.Spec.Validation; v && v->OpenAPIV3Schema) ZZ_TRY(CheckSchemaNesting(*v->OpenAPIV3Schema));
+  ZZ_TRY(checkVersions(crd.Spec.Versions));
   Converter c;
   in::CustomResourceDefinition out;
   out.Metadata = crd.Metadata;

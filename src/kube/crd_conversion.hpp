@@ -19,6 +19,15 @@
 
 namespace zuziradi::kube {
 
+// How deep a CRD may nest: containers in its document, and schemas inside
+// schemas (counting the JSON values a schema holds). Every walk over a schema
+// recurses, so deeper input is refused before any walk starts.
+inline constexpr int kMaxCRDNesting = 1000;
+
+// Fails when the schema nests deeper than kMaxCRDNesting; measured without
+// recursion.
+Status CheckSchemaNesting(const JSONSchemaProps& schema);
+
 Result<internal::CustomResourceDefinition> ConvertToInternal(const v1::CustomResourceDefinition& in);
 Result<internal::CustomResourceDefinition> ConvertToInternal(const v1beta1::CustomResourceDefinition& in);
 

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "codec/fields.hpp"
+#include "codec/json_text.hpp"
 #include "codec/yaml.hpp"
 #include "kube/crd_conversion.hpp"
 #include "kube/crd_defaults.hpp"
@@ -55,13 +56,14 @@ std::string v1beta1TypeNames(std::string message) {
 template <class T>
 Result<T> decodeDocument(const Json& dom, bool fromYaml) {
   if (!fromYaml) return codec::FromJsonValue<T>(dom);
-  auto value = codec::FromYamlValue<T>(dom);
-  if (!value.ok()) return Wrap("error unmarshaling JSON", value.error());
-  return value;
+  return codec::FromYamlValue<T>(dom);
 }
 
 template <class CRD>
 Result<CRD> decodeCRD(const Json& dom, bool fromYaml, bool renameSchemaTypes) {
+  // Decoding and every later walk over the schemas recurse.
+  if (codec::NestingDepth(dom) > kMaxCRDNesting)
+    return inputError(Error("the document nests more than " + std::to_string(kMaxCRDNesting) + " levels deep"));
   auto crd = decodeDocument<CRD>(dom, fromYaml);
   if (!crd.ok()) {
     if (!renameSchemaTypes) return inputError(crd.error());
@@ -106,7 +108,10 @@ Result<InternalCRD> v1Record(const v1::CustomResourceDefinition& crd, bool withS
   const auto& first = crd.Spec.Versions[0];
   InternalCRD out = flattenCommon(crd);
   out.Version = first.Name;
-  if (withSchema && first.Schema) out.Validation = first.Schema->OpenAPIV3Schema;
+  if (withSchema && first.Schema && first.Schema->OpenAPIV3Schema) {
+    ZZ_TRY(CheckSchemaNesting(*first.Schema->OpenAPIV3Schema));
+    out.Validation = first.Schema->OpenAPIV3Schema;
+  }
   return out;
 }
 

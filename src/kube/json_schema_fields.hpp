@@ -46,8 +46,8 @@ struct Codec<kube::JSONValue> {
   static std::string goType() { return "v1.JSON"; }
   static Json encode(const kube::JSONValue& v) { return v.Raw.empty() ? Json() : *v.Raw.get(); }
   static bool isEmpty(const kube::JSONValue&) { return false; }
-  static void decode(const Json& j, kube::JSONValue& v, DecodeContext&) {
-    if (!j.is_null()) v.Raw.set(j);
+  static void decode(const Json& j, kube::JSONValue& v, DecodeContext& ctx) {
+    if (!j.is_null() && !ctx.rejectNonFinite(j)) v.Raw.set(j);
   }
 };
 

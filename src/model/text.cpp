@@ -7,8 +7,8 @@
 namespace zuziradi {
 
 template <class T>
-std::string ToJson(const T& record, int indent) {
-  return codec::WriteJson(codec::ToJsonValue(record), indent);
+Result<std::string> ToJson(const T& record, int indent) {
+  return codec::EncodeJson(codec::ToJsonValue(record), indent);
 }
 
 template <class T>
@@ -31,7 +31,7 @@ Result<T> FromYaml(std::string_view text) {
 }
 
 #define ZZ_INSTANTIATE_TEXT_FORMS(T)                           \
-  template std::string ToJson<T>(const T&, int);               \
+  template Result<std::string> ToJson<T>(const T&, int);       \
   template Result<T> FromJson<T>(std::string_view);            \
   template Result<std::string> ToYaml<T>(const T&);            \
   template Result<T> FromYaml<T>(std::string_view);

@@ -234,13 +234,24 @@ TEST(UnWrapArchivePackage, ZipEntryCountLimitCountsFolders) {
   }
 }
 
-TEST(UnWrapArchivePackage, TgzHasNoEntryCountLimit) {
-  TempDir dir;
-  std::vector<Entry> entries;
-  for (int i = 0; i < 1500; ++i) entries.push_back({"pkg/f" + std::to_string(i), "x"});
-  MakeTgz(dir / "in.tgz", entries);
-  ASSERT_TRUE(UnWrapArchivePackage(dir / "in.tgz", dir / "out").ok());
-  EXPECT_EQ(ListTree(dir.path() / "out/pkg").size(), 1500u);
+// A small tgz can hold many empty files: 100,000 fit in 620 kB.
+TEST(UnWrapArchivePackage, TgzEntryCountLimitCountsFolders) {
+  for (size_t files : {1023u, 1024u, 5000u}) {
+    TempDir dir;
+    std::vector<Entry> entries = {{"pkg/", "", AE_IFDIR}};
+    for (size_t i = 0; i < files; ++i) entries.push_back({"pkg/f" + std::to_string(i), ""});
+    MakeTgz(dir / "in.tgz", entries);
+    Status s = UnWrapArchivePackage(dir / "in.tgz", dir / "out");
+    if (files + 1 <= 1024) {
+      ASSERT_TRUE(s.ok()) << s.error().message();
+      EXPECT_EQ(ListTree(dir.path() / "out/pkg").size(), files);
+      continue;
+    }
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().message(),
+              "too many files will be untar. The system supports a maximum of 1024 files, but the srcFile holds more ");
+    EXPECT_LE(ListTree(dir.path() / "out/pkg").size(), 1023u);
+  }
 }
 
 TEST(UnWrapArchivePackage, FormatIsChosenByTheNameOnly) {

@@ -163,12 +163,12 @@ class ConvertRoadTest : public TempSuffixTest {
 
 const std::string kConverted = "Successfully converted original package to Talvo package!\n";
 
-TEST_F(ConvertRoadTest, FolderToFolderUsesNoTemporaryFolder) {
+TEST_F(ConvertRoadTest, FolderToFolderIsAssembledBesideTheOutput) {
   zztest::WriteFile(root_ / "charts/mysql/Chart.yaml", "name: mysql\n");
   EXPECT_EQ(Run(P("charts/mysql"), P("out/mysql-talvo")), 0);
   EXPECT_EQ(out_.str(), kConverted);
   EXPECT_EQ(read_, std::vector<std::string>{P("charts/mysql")});
-  EXPECT_EQ(written_, std::vector<std::string>{P("out/mysql-talvo")});
+  EXPECT_EQ(written_, std::vector<std::string>{P("out/" + stamp_ + "/package")});
   EXPECT_EQ(zztest::ListTree(root_), (std::vector<std::string>{"charts/", "charts/mysql/", "charts/mysql/Chart.yaml", "out/",
                                                    "out/mysql-talvo/", "out/mysql-talvo/metadata.yaml"}));
 }
@@ -219,8 +219,9 @@ TEST_F(ConvertRoadTest, PackingFailureEndsWithoutLineBreak) {
   zztest::WriteFile(root_ / "mysql/Chart.yaml", "name: mysql\n");
   fs::create_directories(root_ / "taken.zip");  // a folder where the archive should go
   EXPECT_EQ(Run(P("mysql"), P("taken.zip")), 1);
-  EXPECT_TRUE(out_.str().starts_with("error compressing converted Talvo package: [CompressError] ")) << out_.str();
-  EXPECT_FALSE(out_.str().ends_with("\n"));
+  EXPECT_EQ(out_.str(), "error compressing converted Talvo package: rename " + P(stamp_ + "/taken.zip") + " " +
+                            P("taken.zip") + ": is a directory");
+  EXPECT_TRUE(fs::is_directory(root_ / "taken.zip"));
   EXPECT_TRUE(fs::is_regular_file(root_ / stamp_ / "taken/metadata.yaml"));
 }
 
@@ -232,6 +233,71 @@ TEST_F(ConvertRoadTest, ArchiveThatUnpacksToNothing) {
   EXPECT_EQ(out_.str(), "error reading decompressed package: open " + P(stamp_ + "/hollow") +
                             ": no such file or directory\n");
   EXPECT_TRUE(read_.empty());
+}
+
+// What was at the output path before a failed run is still there, unchanged;
+// nothing half-written takes its place.
+TEST_F(ConvertRoadTest, AFailedRunLeavesThePreviousOutputAlone) {
+  zztest::WriteFile(root_ / "mysql/Chart.yaml", "name: mysql\n");
+  zztest::WriteFile(root_ / "out/metadata.yaml", "name: old\n");
+  zztest::WriteFile(root_ / "out.tgz", "old archive");
+  steps_.writePackage = [this](ServicePackage, std::string folder) -> Status {
+    zztest::WriteFile(fs::path(folder) / "metadata.yaml", "half\n");
+    return Error("disk full");
+  };
+  for (const char* output : {"out", "out.tgz"}) {
+    out_.str("");
+    EXPECT_EQ(Run(P("mysql"), P(output)), 1);
+    EXPECT_EQ(out_.str(), "error constructing Talvo package: disk full\n");
+  }
+  EXPECT_EQ(zztest::ReadFile(root_ / "out/metadata.yaml"), "name: old\n");
+  EXPECT_EQ(zztest::ReadFile(root_ / "out.tgz"), "old archive");
+}
+
+// An existing output folder keeps the files the package does not bring;
+// those it brings are replaced. A clash of a folder with a file moves nothing.
+TEST_F(ConvertRoadTest, AnExistingOutputFolderIsMergedInto) {
+  zztest::WriteFile(root_ / "mysql/Chart.yaml", "name: mysql\n");
+  zztest::WriteFile(root_ / "out/metadata.yaml", "name: old\n");
+  zztest::WriteFile(root_ / "out/notes.txt", "mine\n");
+  EXPECT_EQ(Run(P("mysql"), P("out")), 0);
+  EXPECT_EQ(zztest::ReadFile(root_ / "out/metadata.yaml"), "name: mysql\n");
+  EXPECT_EQ(zztest::ReadFile(root_ / "out/notes.txt"), "mine\n");
+
+  zztest::WriteFile(root_ / "clash/metadata.yaml/inner", "x");
+  out_.str("");
+  EXPECT_EQ(Run(P("mysql"), P("clash")), 1);
+  EXPECT_EQ(out_.str(), "error constructing Talvo package: rename " + P(stamp_ + "/package/metadata.yaml") + " " +
+                            P("clash/metadata.yaml") + ": is a directory\n");
+  EXPECT_EQ(zztest::ListTree(root_ / "clash"), (std::vector<std::string>{"metadata.yaml/", "metadata.yaml/inner"}));
+}
+
+// mysql.tgz -> mysql.zip: the output folder takes the name of the unpacked
+// input's folder, so it is staged apart and the archive holds only the package.
+TEST_F(ConvertRoadTest, InputAndOutputOfTheSameName) {
+  MakeChartArchive("mysql.tgz");
+  EXPECT_EQ(Run(P("mysql.tgz"), P("mysql.zip")), 0);
+  EXPECT_EQ(written_, std::vector<std::string>{P(stamp_ + "/mysql.out/mysql")});
+  EXPECT_EQ(EntryNames(root_ / "mysql.zip"), std::vector<std::string>{"mysql/metadata.yaml"});
+}
+
+// A run never shares a temporary folder: when the name of its moment is
+// taken, it takes the next one.
+TEST_F(ConvertRoadTest, ATakenTemporaryFolderNameIsNotShared) {
+  MakeChartArchive("mysql.tgz");
+  zztest::WriteFile(root_ / stamp_ / "theirs", "another run's");
+  EXPECT_EQ(Run(P("mysql.tgz"), P("out.zip")), 0);
+  EXPECT_EQ(read_, std::vector<std::string>{P("temp-20261213223015.12340001/mysql/mysql")});
+  EXPECT_EQ(zztest::ReadFile(root_ / stamp_ / "theirs"), "another run's");
+  EXPECT_FALSE(fs::exists(root_ / "temp-20261213223015.12340001"));
+}
+
+TEST_F(ConvertRoadTest, AnOutputPathWithoutAFolderNameIsRefused) {
+  zztest::WriteFile(root_ / "mysql/Chart.yaml", "name: mysql\n");
+  EXPECT_EQ(Run(P("mysql"), P("..tgz")), 1);
+  EXPECT_EQ(out_.str(), "error constructing Talvo package: the output path " + P("..tgz") +
+                            " leaves no name for the package folder\n");
+  EXPECT_TRUE(written_.empty());
 }
 
 // A "helm" handler for one test: reads any folder holding Chart.yaml into a

@@ -194,6 +194,16 @@ TEST(WriteYaml, FloatsAsAfterGoJsonText) {
             "error: error marshaling into JSON: json: unsupported value: +Inf");
 }
 
+// Written plain, a "<<" key would read back as a merge key: {"<<":{"a":1},"b":2}
+// would come back as {"a":1,"b":2}.
+TEST(WriteYaml, MergeKeyTextIsQuotedAndReadsBack) {
+  for (const char* json : {R"({"<<":{"a":1},"b":2})", R"({"<<":1})", R"({"k":"<<"})"}) {
+    std::string yaml = writeYaml(Json::parse(json));
+    EXPECT_EQ(yamlToJson(yaml), WriteJson(Json::parse(json))) << yaml;
+  }
+  EXPECT_EQ(writeYaml(Json::parse(R"({"<<":1})")), "\"<<\": 1\n");
+}
+
 TEST(WriteYaml, InvalidUtf8BecomesReplacementCharacter) {
   EXPECT_EQ(writeYaml(Json{{"k", std::string("a\xff")}}), "k: a\xEF\xBF\xBD\n");
 }

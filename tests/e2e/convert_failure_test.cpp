@@ -75,12 +75,13 @@ TEST(ConvertFailure, ArchiveThatUnpacksToNothing) {
   TempFolder cwd;
   WriteArchive(cwd.path() / "nothing.tgz", ArchiveFormat::kTgz, {{"pkg/", "", true}});
   const Outcome outcome = RunProgram({"convert", "-i", "nothing.tgz", "-o", "out.zip"}, cwd.path());
-  // No file was written, so the unpack folder does not exist.
+  // No file was written, so the unpack folder does not exist; the temporary
+  // folder, made first, stays.
   EXPECT_TRUE(Matches(outcome.out, "error reading decompressed package: open " + kTemp +
                                        "/nothing: no such file or directory\n"))
       << outcome.out;
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(ListTree(cwd.path()), (std::vector<std::string>{"nothing.tgz"}));
+  EXPECT_EQ(TreeWithoutStamps(cwd.path()), (std::vector<std::string>{"nothing.tgz", "temp-*/"}));
 }
 
 TEST(ConvertFailure, ArchiveThatUnpacksToAnEmptyFolder) {

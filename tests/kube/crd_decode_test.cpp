@@ -136,6 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid CRD input: error unmarshaling JSON: json: cannot unmarshal number into Go struct field "
                   "JSONSchemaProps.spec.versions.schema.openAPIV3Schema.properties of type "
                   "map[string]v1.JSONSchemaProps"},
+        // JSON cannot hold these numbers: the YAML-to-JSON step fails first.
+        WrongType{"NaNDefault", true,
+                  "spec: {versions: [{schema: {openAPIV3Schema: {default: [.nan]}}}]}",
+                  "invalid CRD input: error converting YAML to JSON: json: unsupported value: NaN"},
+        WrongType{"InfMaximum", false, "spec: {validation: {openAPIV3Schema: {maximum: .inf}}}",
+                  "invalid CRD input: error converting YAML to JSON: json: unsupported value: +Inf"},
         WrongType{"NotAnObject", true, "just text",
                   "invalid CRD input: error unmarshaling JSON: json: cannot unmarshal string into Go value of type "
                   "v1.CustomResourceDefinition"}),

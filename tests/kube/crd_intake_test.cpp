@@ -225,5 +225,56 @@ TEST(IntakeCRD, DispatchesOnTheAPIVersion) {
             "string");
 }
 
+
+// A schema nested `depth` levels through one keyword, as flow YAML.
+std::string NestedSchema(std::string_view keyword, int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "{" + std::string(keyword) + ": ";
+  text += "{}";
+  text.append(depth, '}');
+  return text;
+}
+
+// Every walk over a schema recurses, so deep schemas end in an error, never
+// in a stack overflow; schemas just inside the limit still go through every
+// step (in the sanitizer build too, whose frames are much larger).
+TEST(IntakeCRD, RefusesSchemasNestedTooDeep) {
+  struct Case {
+    std::string_view keyword;
+    int depth;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"not", 5800, true},         {"items", 5800, true},       {"additionalProperties", 5800, true},
+      {"additionalItems", 5800, true}, {"not", 990, false},     {"items", 990, false},
+      {"default", 5800, true},     {"not", 1000, true},
+  };
+  for (bool v1 : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.keyword) + " x" + std::to_string(c.depth) + (v1 ? " v1" : " v1beta1"));
+      auto doc = v1 ? CRDDocument::V1() : CRDDocument::V1beta1();
+      auto record = IntakeCRD(doc.Schema(NestedSchema(c.keyword, c.depth)).Text());
+      bool refusedForDepth = !record.ok() && record.error().message().find("levels deep") != std::string::npos;
+      EXPECT_EQ(refusedForDepth, c.refused) << (record.ok() ? "ok" : record.error().message());
+    }
+  }
+}
+
+// Records built in code, not read from a document, are checked before their
+// schemas are walked.
+TEST(V1beta1CRDToInternal, RefusesRecordSchemasNestedTooDeep) {
+  v1beta1::CustomResourceDefinition crd;
+  JSONSchemaProps schema;
+  for (int i = 0; i < 3000; ++i) {
+    JSONSchemaProps outer;
+    outer.Not = std::move(schema);
+    schema = std::move(outer);
+  }
+  crd.Spec.Validation.emplace().OpenAPIV3Schema = std::move(schema);
+  auto record = V1beta1CRDToInternal(crd);
+  ASSERT_FALSE(record.ok());
+  EXPECT_EQ(record.error().message(), "schema nests more than 1000 levels deep");
+}
+
 }  // namespace
 }  // namespace zuziradi::kube
