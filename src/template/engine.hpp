@@ -25,6 +25,8 @@ struct SetState {
 struct Budget {
   std::size_t written = 0;
   std::size_t maxOutput = 0;
+  std::size_t steps = 0;
+  std::size_t maxSteps = 0;
   int maxDepth = 0;
   StackGuard stack;
 };

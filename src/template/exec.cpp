@@ -183,6 +183,11 @@ class Executor final : public Exec {
     return Ok();
   }
 
+  Status step() {
+    if (++budget_->steps <= budget_->maxSteps) return Ok();
+    return errorf("template execution exceeds the limit of " + std::to_string(budget_->maxSteps) + " steps");
+  }
+
   Error outputError() const {
     // The node is left out: it may be a text as long as the output.
     return errorf("template output exceeds the limit of " + std::to_string(budget_->maxOutput) + " bytes", false);
@@ -214,6 +219,7 @@ class Executor final : public Exec {
   Result<Flow> walk(const Value& dot, const Node& node) {
     if (budget_->stack.Exhausted()) return errorf(kStackMessage);
     at(&node);
+    ZZ_TRY(step());
     switch (node.type) {
       case NodeType::Action: {
         const auto& a = static_cast<const ActionNode&>(node);
@@ -367,6 +373,7 @@ class Executor final : public Exec {
     if (pipe == nullptr) return Value();
     if (budget_->stack.Exhausted()) return errorf(kStackMessage);
     at(pipe);
+    ZZ_TRY(step());
     Value value;
     bool first = true;
     for (const auto& cmd : pipe->cmds) {

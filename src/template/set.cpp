@@ -104,6 +104,7 @@ Status TemplateSet::Execute(std::string& out, std::string_view name, const Value
   detail::Budget budget;
   budget.maxOutput = limits.maxOutputBytes;
   budget.maxDepth = limits.maxTemplateDepth;
+  budget.maxSteps = limits.maxSteps;
   Status result;
   auto task = [&] {
     budget.stack = detail::StackGuard::ForCurrentThread();

@@ -41,6 +41,10 @@ struct Limits {
   int maxTemplateDepth = 100000;
   // The bytes all outputs of one execution may hold together.
   std::size_t maxOutputBytes = std::size_t{256} << 20;
+  // The actions, pipelines and other nodes one execution may evaluate, so
+  // that templates calling each other many times over (which may print
+  // nothing) end in an error instead of running for ages.
+  std::size_t maxSteps = 10000000;
   // The stack an outermost execution runs on: a thread of its own with a
   // stack of this size, so that deep recursion (a thousand nested includes)
   // fits; 0 runs on the caller's stack. Either way, execution and parsing

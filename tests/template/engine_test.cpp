@@ -121,6 +121,23 @@ TEST(Limits, TemplateDepth) {
             R"(template: t:1:29: executing "r" at <{{template "r"}}>: exceeded maximum template depth (3))");
 }
 
+// Templates that call each other twice over, thirty levels deep, print
+// nothing and would take 2^30 calls: the step limit ends them.
+TEST(Limits, Steps) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) {
+    text += "{{ define \"t" + std::to_string(i) + "\" }}{{ template \"t" + std::to_string(i + 1) + "\" }}{{ template \"t" +
+            std::to_string(i + 1) + "\" }}{{ end }}";
+  }
+  text += "{{ define \"t30\" }}{{ end }}{{ template \"t0\" }}";
+  TemplateSet set("root");
+  set.SetLimits({.maxSteps = 1000, .stackBytes = 0});
+  Result<std::string> out = render(set, text);
+  ASSERT_FALSE(out.ok());
+  EXPECT_TRUE(out.error().message().ends_with("template execution exceeds the limit of 1000 steps"))
+      << out.error().message();
+}
+
 // Without a depth limit and on the caller's own stack, endless recursion
 // ends in an error before the stack runs out.
 TEST(Limits, StackOfTheCallingThread) {
