@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages that building, testing and benchmarking need.
 set -eu
 PACKAGES="g++ cmake ninja-build libarchive-dev libyaml-dev nlohmann-json3-dev \
-libre2-dev libfmt-dev zlib1g-dev libssl-dev libcrypt-dev tzdata libvalijson-dev json-schema-test-suite libgtest-dev libbenchmark-dev zip unzip tar gzip"
+libre2-dev libfmt-dev zlib1g-dev libssl-dev libcrypt-dev tzdata libvalijson-dev json-schema-test-suite libgtest-dev libbenchmark-dev zip unzip tar gzip clang libclang-rt-14-dev"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

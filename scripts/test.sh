@@ -16,3 +16,5 @@ cmake --build build/embed
 build/embed/recognize examples/helm/hello-web >/dev/null || [ $? -eq 1 ]
 BUILD_TYPE=Debug sh scripts/build.sh build-asan -DZUZIRADI_WERROR=ON -DZUZIRADI_SANITIZE=ON -DZUZIRADI_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j2)
+# Every fuzz target, briefly, on its seeds: a fault the seeds reach fails here.
+sh scripts/fuzz.sh 30

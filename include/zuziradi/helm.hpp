@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "zuziradi/error.hpp"
 
@@ -20,5 +21,36 @@ namespace zuziradi {
 // at (web/templates/x.yaml:3): ...", "execution error at (...): <message
 // of required or fail>", or text/template's own text).
 Result<std::map<std::string, std::string>> RenderChart(const std::string& chartPath);
+
+// Severities of lint messages, in rising order.
+enum class LintSeverity { Unknown = 0, Info = 1, Warning = 2, Error = 4 };
+
+// One finding of `helm lint`: its severity, the path inside the chart it
+// is about ("Chart.yaml", "values.yaml", "templates/", "templates/x.yaml",
+// "" or the chart folder's absolute path for the dependency rules) and its
+// text, which may span lines.
+struct LintMessage {
+  LintSeverity severity = LintSeverity::Unknown;
+  std::string path;
+  std::string text;
+
+  // "[ERROR] templates/: text", as helm prints a message.
+  std::string String() const;
+  friend bool operator==(const LintMessage&, const LintMessage&) = default;
+};
+
+struct LintResult {
+  std::vector<LintMessage> messages;  // in the order the rules ran
+  LintSeverity highest = LintSeverity::Unknown;
+};
+
+// Lints the chart folder at chartPath as `helm lint` does with no override
+// values, the namespace "mockNamespace" and strict checking off: Chart.yaml,
+// values.yaml and values.schema.json, the rendered templates, and the
+// sub-charts against the declared dependencies. A chart that breaks a rule
+// is not an error: the messages say so, and an ERROR among them means the
+// chart fails. A folder without Chart.yaml gives one ERROR message with an
+// empty path.
+LintResult LintChart(const std::string& chartPath);
 
 }  // namespace zuziradi

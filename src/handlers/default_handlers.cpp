@@ -2,13 +2,17 @@
 // knows every shipped handler. The framework itself knows none of them.
 #include "zuziradi/handlers.hpp"
 
+#include <memory>
+
+#include "helm/handler.hpp"
+#include "operator/handler.hpp"
 #include "zuziradi/framework.hpp"
 
 namespace zuziradi {
 
 void RegisterDefaultHandlers() {
-  // Each package type's handler is registered here as it is built, e.g.
-  // RegisterHandler(ServiceType("helm"), std::make_shared<helm::Handler>()).
+  RegisterHandler(ServiceType(kServiceTypeHelm), std::make_shared<helm::Handler>());
+  RegisterHandler(ServiceType(kServiceTypeOperator), std::make_shared<operator_::Handler>());
 }
 
 }  // namespace zuziradi

@@ -1,5 +1,6 @@
 // The Helm chart subsystem: loading charts as Helm does, computing the
-// values their templates see, and rendering the templates.
+// values their templates see, rendering the templates, linting charts, and
+// the Helm package handler.
 //
 //   chart.hpp   Chart (metadata, lock, templates, values, schema, files,
 //               sub-charts, ChartFullPath, IsRoot, IsLibrary, CRDObjects),
@@ -18,6 +19,10 @@
 //   files.hpp   .Files (engine.files) and its glob patterns
 //   capabilities.hpp, render_objects.hpp, toml.hpp: .Capabilities, the Go
 //               structs of the render context, toToml's encoder
+//   lint.hpp    LintChart: `helm lint` of a chart folder (rules in
+//               lint_rules.hpp; values.schema.json through lint_schema.hpp)
+//   handler.hpp the Helm package handler; release.hpp its HelmRelease kind,
+//               logo.hpp the chart's logo
 //
 // A renderer starts from LoadChart, runs ComputeValues on the loaded tree
 // (which also removes disabled sub-charts and names aliased copies), and
@@ -26,7 +31,9 @@
 #pragma once
 
 #include "helm/chart.hpp"
+#include "helm/handler.hpp"
 #include "helm/ignore.hpp"
+#include "helm/lint.hpp"
 #include "helm/loader.hpp"
 #include "helm/render.hpp"
 #include "helm/values.hpp"

@@ -7,8 +7,6 @@
 
 #include "e2e/archives.hpp"
 #include "e2e/program.hpp"
-#include "zuziradi/framework.hpp"
-#include "zuziradi/handlers.hpp"
 
 namespace zuziradi::e2e {
 namespace {
@@ -17,19 +15,10 @@ namespace fs = std::filesystem;
 
 const std::string kConverted = "Successfully converted original package to Talvo package!\n";
 
-// Whether this build ships a Helm handler: the program registers the same
-// handlers as RegisterDefaultHandlers does here. Once it does, these tests
-// run and must pass.
-bool HelmHandlerShipped() {
-  RegisterDefaultHandlers();
-  return FindHandler("helm") != nullptr;
-}
-
 // A folder holding a copy of the example chart as hello-web/.
 class ConvertTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HelmHandlerShipped()) GTEST_SKIP() << "this build ships no Helm handler";
     fs::copy(fs::path(ZUZIRADI_SOURCE_DIR) / "examples/helm/hello-web", cwd_.path() / "hello-web",
              fs::copy_options::recursive);
   }
@@ -60,7 +49,14 @@ TEST_F(ConvertTest, FolderToFolder) {
   for (const char* file : {"metadata.yaml", "lifecycle.yaml", "raw/Chart.yaml", "raw/values.yaml"}) {
     EXPECT_TRUE(fs::is_regular_file(pkg / file)) << file;
   }
-  EXPECT_TRUE(fs::is_directory(pkg / "manifests"));
+  for (const char* file : {"manifests/helmrelease_crd.yaml", "manifests/helmrelease_csd.yaml"}) {
+    EXPECT_TRUE(fs::is_regular_file(pkg / file)) << file;
+  }
+  const std::string metadata = "\n" + ReadFile(pkg / "metadata.yaml");
+  for (const char* line : {"\nname: hello-web\n", "\ndisplayName: Hello-web\n", "\nalias: hello-web.0.1.0\n",
+                           "\n  mediaType: image/svg+xml\n", "\ntype: helm\n"}) {
+    EXPECT_NE(metadata.find(line), std::string::npos) << line << " in\n" << metadata;
+  }
   EXPECT_TRUE(NoTemporaryFolders());
 }
 

@@ -1,0 +1,1 @@
+{{ block "b" . }}{{ .ratio }}{{ end }}{{/* c */}}{{- range .tags }}{{ if eq . "b" }}{{ break }}{{ end }}{{ . }}{{ end -}}

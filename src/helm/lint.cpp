@@ -1,0 +1,91 @@
+// The chart linter's driver: the guard on Chart.yaml, then the four rule
+// groups over the chart folder's absolute path.
+#include "helm/lint.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "files/files.hpp"
+#include "gostd/path.hpp"
+#include "helm/lint_rules.hpp"
+#include "zuziradi/helm.hpp"
+
+namespace zuziradi::helm {
+
+std::string_view LintSeverityName(LintSeverity severity) {
+  switch (severity) {
+    case LintSeverity::Info:
+      return "INFO";
+    case LintSeverity::Warning:
+      return "WARNING";
+    case LintSeverity::Error:
+      return "ERROR";
+    case LintSeverity::Unknown:
+      break;
+  }
+  return "UNKNOWN";
+}
+
+std::string LintMessage::String() const {
+  return "[" + std::string(LintSeverityName(severity)) + "] " + path + ": " + text;
+}
+
+namespace lint {
+
+bool Linter::Run(LintSeverity severity, std::string_view path, const Status& rule) {
+  if (rule.ok()) return true;
+  Add(severity, path, rule.error().message());
+  return false;
+}
+
+void Linter::Add(LintSeverity severity, std::string_view path, std::string text) {
+  result_.messages.push_back({severity, std::string(path), std::move(text)});
+  if (severity > result_.highest) result_.highest = severity;
+}
+
+}  // namespace lint
+
+LintResult LintChart(const std::string& chartPath) {
+  // Without a Chart.yaml to look at, Helm's driver stops with an error and
+  // runs no rule; that error becomes the one message here.
+  std::string chartYaml = gostd::path::Join({chartPath, "Chart.yaml"});
+  struct stat st {};
+  if (::stat(chartYaml.c_str(), &st) != 0) {
+    LintResult result;
+    result.messages.push_back({LintSeverity::Error, "",
+                               "unable to check Chart.yaml file in chart: " +
+                                   files::PathError("stat", chartYaml, errno).message()});
+    result.highest = LintSeverity::Error;
+    return result;
+  }
+  auto abs = files::Abs(chartPath);
+  lint::Linter linter(abs.ok() ? *abs : chartPath);
+  lint::Chartfile(linter);
+  lint::Values(linter);
+  lint::Templates(linter);
+  lint::Dependencies(linter);
+  return linter.Take();
+}
+
+}  // namespace zuziradi::helm
+
+namespace zuziradi {
+
+std::string LintMessage::String() const {
+  return "[" + std::string(helm::LintSeverityName(static_cast<helm::LintSeverity>(severity))) + "] " + path + ": " +
+         text;
+}
+
+LintResult LintChart(const std::string& chartPath) {
+  helm::LintResult linted = helm::LintChart(chartPath);
+  LintResult result;
+  result.highest = static_cast<LintSeverity>(linted.highest);
+  for (helm::LintMessage& m : linted.messages) {
+    result.messages.push_back({static_cast<LintSeverity>(m.severity), std::move(m.path), std::move(m.text)});
+  }
+  return result;
+}
+
+}  // namespace zuziradi
