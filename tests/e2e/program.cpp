@@ -1,10 +1,12 @@
 #include "e2e/program.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -36,10 +38,14 @@ Outcome RunProgram(const std::vector<std::string>& args, const fs::path& cwd) {
     ::execv(cargv[0], cargv.data());
     ::_exit(127);
   }
+  const auto start = std::chrono::steady_clock::now();
   int wstatus = 0;
-  while (::waitpid(pid, &wstatus, 0) < 0) {
+  struct rusage usage {};
+  while (::wait4(pid, &wstatus, 0, &usage) < 0) {
   }
   Outcome outcome;
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  outcome.peakKilobytes = usage.ru_maxrss;
   outcome.out = ReadFile(outPath);
   outcome.err = ReadFile(errPath);
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;

@@ -13,6 +13,8 @@ struct Outcome {
   std::string out;  // standard output
   std::string err;  // standard error
   int status = -1;  // exit status, -1 when the program did not exit normally
+  double seconds = 0;         // wall time of the run
+  long peakKilobytes = 0;     // the program's largest resident set
 };
 
 // Runs ZUZIRADI_BIN with args in the folder cwd.
