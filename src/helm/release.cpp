@@ -2,9 +2,7 @@
 // resource, its default input and the lifecycle that carries the definition.
 #include "helm/release.hpp"
 
-#include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "codec/json_text.hpp"
 #include "codec/yaml.hpp"
@@ -64,23 +62,9 @@ Result<Map<kube::JSONSchemaProps>> convertValuesToJSONSchemaProps(const Json& ch
 
 namespace {
 
-// The nesting of maps and lists in value (1 for a flat map), without
-// recursion.
-int valuesDepth(const Json& value) {
-  int deepest = 0;
-  std::vector<std::pair<const Json*, int>> todo{{&value, 1}};
-  while (!todo.empty()) {
-    auto [node, depth] = todo.back();
-    todo.pop_back();
-    if (!node->is_structured()) continue;
-    deepest = std::max(deepest, depth);
-    for (const Json& child : *node) todo.emplace_back(&child, depth + 1);
-  }
-  return deepest;
-}
-
+// Each sub-chart's values sit one level below its parent's.
 Status checkValuesDepthBelow(const Chart& cht, int above) {
-  if (above + valuesDepth(cht.values) > kMaxValuesDepth) {
+  if (above + codec::NestingDepth(cht.values) > kMaxValuesDepth) {
     return Error("values of chart " + cht.Name() + " nest deeper than " + std::to_string(kMaxValuesDepth) + " levels");
   }
   for (const Chart& sub : cht.Dependencies()) ZZ_TRY(checkValuesDepthBelow(sub, above + 1));
