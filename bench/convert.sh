@@ -64,3 +64,6 @@ EOF
 
 # The Operator bundles of the corpus (zip output), with the same build.
 sh "$ROOT/bench/convert_bundles.sh" "$BUILD"
+
+# The Talvo packages written from the corpus (tgz in, tgz out), with the same build.
+sh "$ROOT/bench/convert_talvo.sh" "$BUILD"

@@ -11,7 +11,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-180}
 [ $# -gt 0 ] && shift
-targets=${*:-"yaml json records crd tgz zip chart template bundle"}
+targets=${*:-"yaml json records crd tgz zip chart template bundle talvo"}
 build=build-fuzz
 corpus=../shared/corpus
 
@@ -45,6 +45,20 @@ if [ -d "$corpus" ] && [ ! -d "$seeds" ]; then
     cp "$seeds/chart/$name.tgz" "$seeds/tgz/$name.tgz"
   done
   mkdir -p "$seeds/bundle"
+  # Talvo packages as "-- path --" sections: the tool's own output for a few
+  # corpus charts and bundles (raw/ left out: it is only packed, not parsed).
+  mkdir -p "$seeds/talvo"
+  if [ -x build/zuziradi ]; then
+    for dir in $(ls -d "$corpus"/charts/*/ "$corpus"/bundles/*/ | head -n 400 | awk 'NR % 12 == 1'); do
+      name=$(basename "$dir")
+      rm -rf "$build/talvo-tmp" && build/zuziradi convert -i "$dir" -o "$build/talvo-tmp" >/dev/null || continue
+      (cd "$build/talvo-tmp" && find . -type f ! -path './raw/*' | sort | while read -r f; do
+        printf -- '-- %s --\n' "${f#./}"
+        cat "$f"
+      done) >"$seeds/talvo/$name.txt"
+    done
+    rm -rf "$build/talvo-tmp"
+  fi
   for bundle in "$corpus"/bundles/*/; do
     name=$(basename "$bundle")
     (cd "$corpus/bundles" && zip -qr - "$name") >"$seeds/zip/$name.zip"

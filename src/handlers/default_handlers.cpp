@@ -6,6 +6,7 @@
 
 #include "helm/handler.hpp"
 #include "operator/handler.hpp"
+#include "talvo/handler.hpp"
 #include "zuziradi/framework.hpp"
 
 namespace zuziradi {
@@ -13,6 +14,7 @@ namespace zuziradi {
 void RegisterDefaultHandlers() {
   RegisterHandler(ServiceType(kServiceTypeHelm), std::make_shared<helm::Handler>());
   RegisterHandler(ServiceType(kServiceTypeOperator), std::make_shared<operator_::Handler>());
+  RegisterHandler(ServiceType(kServiceTypeTalvo), std::make_shared<talvo::Handler>());
 }
 
 }  // namespace zuziradi

@@ -103,6 +103,9 @@ Result<ServicePackage*> Handler::RawConvertToServicePack(ServicePackage& service
   auto fresh = loader->ToServicePack();
   if (!fresh.ok()) return fresh.error();
 
+  // A chart's package always has its HelmRelease provider; checked rather
+  // than assumed.
+  if (fresh->Meta.ServiceProviders.empty()) return Error("the rebuilt Helm package has no service provider");
   servicePackage.Raw = std::move(raw);
   const ResourceMeta& freshProvider = fresh->Meta.ServiceProviders[0];
   if (servicePackage.Meta.ServiceProviders.empty()) {
