@@ -1,5 +1,9 @@
 // The YAML reader, and the property that a document's JSON form survives a
-// trip through YAML unchanged: YAMLToJSON, JSONToYAML, YAMLToJSON.
+// trip through YAML: YAMLToJSON, JSONToYAML, YAMLToJSON give the same JSON
+// value. The texts may differ where invalid UTF-8 was read: Go's JSON writer
+// writes such a byte as the escape \ufffd, and the same character read back
+// as text is written as itself.
+#include "codec/json_text.hpp"
 #include "fuzz.hpp"
 #include "zuziradi/codec.hpp"
 
@@ -10,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(yaml.ok(), yaml.error().message());
   auto again = zuziradi::YAMLToJSON(*yaml);
   FUZZ_CHECK(again.ok(), again.error().message());
-  FUZZ_CHECK(*again == *json, *json + " became " + *again);
+  if (*again == *json) return 0;
+  auto first = zuziradi::codec::ParseJson(*json);
+  auto second = zuziradi::codec::ParseJson(*again);
+  FUZZ_CHECK(first.ok() && second.ok() && *first == *second, *json + " became " + *again);
   return 0;
 }
