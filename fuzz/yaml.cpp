@@ -2,7 +2,8 @@
 // trip through YAML: YAMLToJSON, JSONToYAML, YAMLToJSON give the same JSON
 // value. The texts may differ where invalid UTF-8 was read: Go's JSON writer
 // writes such a byte as the escape \ufffd, and the same character read back
-// as text is written as itself.
+// as text is written as itself; and keys sort by their bytes, which the
+// replacement changes. So the values are compared as maps.
 #include "codec/json_text.hpp"
 #include "fuzz.hpp"
 #include "zuziradi/codec.hpp"
@@ -17,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (*again == *json) return 0;
   auto first = zuziradi::codec::ParseJson(*json);
   auto second = zuziradi::codec::ParseJson(*again);
-  FUZZ_CHECK(first.ok() && second.ok() && *first == *second, *json + " became " + *again);
+  FUZZ_CHECK(first.ok() && second.ok(), *json + " became " + *again);
+  zuziradi::codec::SortKeys(*first);
+  zuziradi::codec::SortKeys(*second);
+  FUZZ_CHECK(*first == *second, *json + " became " + *again);
   return 0;
 }
