@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <utility>
 
 #include "files/files.hpp"
 #include "gostd/path.hpp"
 #include "helm/lint_rules.hpp"
+#include "template/stack.hpp"
 #include "zuziradi/helm.hpp"
 
 namespace zuziradi::helm {
@@ -47,6 +49,14 @@ void Linter::Add(LintSeverity severity, std::string_view path, std::string text)
 
 }  // namespace lint
 
+namespace {
+
+// The stack the rules run on (reserved address space; only what is used is
+// backed by memory).
+constexpr std::size_t kLintStackBytes = std::size_t{256} << 20;
+
+}  // namespace
+
 LintResult LintChart(const std::string& chartPath) {
   // Without a Chart.yaml to look at, Helm's driver stops with an error and
   // runs no rule; that error becomes the one message here.
@@ -62,10 +72,15 @@ LintResult LintChart(const std::string& chartPath) {
   }
   auto abs = files::Abs(chartPath);
   lint::Linter linter(abs.ok() ? *abs : chartPath);
-  lint::Chartfile(linter);
-  lint::Values(linter);
-  lint::Templates(linter);
-  lint::Dependencies(linter);
+  // The schema check and the manifest checks recurse as deep as the chart's
+  // documents nest (up to their limits), so the rules run on a large stack.
+  auto rules = [&] {
+    lint::Chartfile(linter);
+    lint::Values(linter);
+    lint::Templates(linter);
+    lint::Dependencies(linter);
+  };
+  if (!tmpl::detail::RunWithStack(kLintStackBytes, rules)) rules();
   return linter.Take();
 }
 

@@ -2,8 +2,6 @@
 // the execution of every template file in Helm's order.
 #include "helm/render.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -17,6 +15,7 @@
 #include "helm/funcs.hpp"
 #include "helm/render_objects.hpp"
 #include "helm/values.hpp"
+#include "template/stack.hpp"
 
 namespace zuziradi::helm {
 
@@ -74,29 +73,12 @@ Value collect(const Chart& chart, const Value& parent, const Value& rootValues, 
   return context;
 }
 
-void* runTask(void* task) {
-  (*static_cast<const std::function<void()>*>(task))();
-  return nullptr;
-}
-
 // Runs task on a thread whose stack holds stackBytes, or on this one when
 // no such thread can be made. One thread for the whole render: the
 // template set's executions then run on its stack instead of starting a
 // thread each.
 void runOnStack(std::size_t stackBytes, const std::function<void()>& task) {
-  pthread_attr_t attr;
-  pthread_t thread;
-  bool started = stackBytes > 0 && pthread_attr_init(&attr) == 0;
-  if (started) {
-    started = pthread_attr_setstacksize(&attr, stackBytes) == 0 &&
-              pthread_create(&thread, &attr, runTask, const_cast<std::function<void()>*>(&task)) == 0;
-    pthread_attr_destroy(&attr);
-  }
-  if (started) {
-    pthread_join(thread, nullptr);
-  } else {
-    task();
-  }
+  if (stackBytes == 0 || !tmpl::detail::RunWithStack(stackBytes, task)) task();
 }
 
 // Deeper paths first, then names in descending byte order.
