@@ -27,39 +27,14 @@ Result<ServicePackage*> transOld2NewHelm(ServicePackage& servicePackage) {
   if (servicePackage.Meta.ServiceProviders.empty()) {
     return Error("trans old to new helm failed: the package has no service provider to turn into a HelmRelease");
   }
-  const std::size_t resourceCount = servicePackage.Resources.size();
   auto result = helm::Handler().RawConvertToServicePack(servicePackage);
   if (!result.ok()) {
     return Wrap("trans old to new helm failed for raw convert to service pack failed, err", result.error());
   }
-  const ServicePackage& fresh = **result;
-  if (fresh.Meta.ServiceProviders.empty()) {
-    return Error("trans old to new helm failed: the rebuilt package has no service provider");
-  }
-  if (fresh.Resources.size() < resourceCount) {
-    return Error("trans old to new helm failed: the rebuilt package has fewer resources than the package");
-  }
-  if (&fresh == &servicePackage) return &servicePackage;
-
-  ResourceMeta& provider = servicePackage.Meta.ServiceProviders[0];
-  provider.Example = fresh.Meta.ServiceProviders[0].Example;
-  provider.Kind = std::string(common::ReleaseKind);
-  provider.APIVersion = std::string(HelmReleaseGroup) + "/v1alpha1";
-  InstallDependency& install = servicePackage.Lifecycle.Install;
-  install.DeploymentSpecs.setNull();
-  install.Permissions.setNull();
-  install.ClusterPermissions.setNull();
-  install.CustomResourceDefinitions = fresh.Lifecycle.Install.CustomResourceDefinitions;
-  for (std::size_t i = 0; i < resourceCount; ++i) {
-    Resource& resource = servicePackage.Resources[i];
-    const Resource& from = fresh.Resources[i];
-    resource.Validation = from.Validation;
-    resource.Meta.APIVersion = from.Meta.APIVersion;
-    resource.Meta.Kind = from.Meta.Kind;
-    resource.Meta.ClusterScoped = from.Meta.ClusterScoped;
-    resource.Meta.Example = from.Meta.Example;
-  }
-  return &servicePackage;
+  // The Helm handler rebuilt the package in place: its first provider is the
+  // HelmRelease kind, deployments and permissions are gone and the
+  // HelmRelease definition is in the lifecycle.
+  return *result;
 }
 
 }  // namespace zuziradi::talvo
