@@ -6,6 +6,7 @@
 //   WriteStructToYAMLFile     write a record's JSON form as a YAML file
 //   IsOldHelmType             recognise a service package in the old Helm form
 //   ConstructRawFromLifecycle recover the chart archive of that form
+//   kMetadataFile ...         the names of a Talvo package's layout
 #pragma once
 
 #include <string>
@@ -18,6 +19,14 @@
 #include "zuziradi/values.hpp"
 
 namespace zuziradi::common {
+
+// The layout of a Talvo package folder, which the writer writes and the
+// Talvo handler reads.
+inline constexpr std::string_view kMetadataFile = "metadata.yaml";
+inline constexpr std::string_view kLifecycleFile = "lifecycle.yaml";
+inline constexpr std::string_view kManifestsFolder = "manifests";
+inline constexpr std::string_view kVendorFolder = "vendor";
+inline constexpr std::string_view kRawFolder = "raw";
 
 // The resource kind of a Helm release.
 inline constexpr std::string_view ReleaseKind = "HelmRelease";

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -263,6 +265,41 @@ Status RemoveAll(const std::string& path) {
     return PathError("unlinkat", path, errno);
   }
   return Ok();
+}
+
+Result<std::string> RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return PathError("realpath", path, errno);
+  return std::string(resolved);
+}
+
+namespace {
+
+bool within(std::string_view path, std::string_view top) {
+  return path == top || (path.starts_with(top) && (top.ends_with('/') || path[top.size()] == '/'));
+}
+
+}  // namespace
+
+Status CheckFolderContained(const std::string& root, std::string_view noun) {
+  auto top = RealPath(root);
+  if (!top.ok()) return Ok();
+  const std::string what(noun);
+  return Walk(*top, [&](const std::string& path, const FileInfo* info, const Error* err) -> Result<WalkNext> {
+    if (info == nullptr || err != nullptr) return WalkNext::Continue;
+    const std::string name = path.size() > top->size() ? path.substr(top->size() + 1) : ".";
+    if (info->IsSymlink()) {
+      auto target = RealPath(path);
+      if (target.ok() && !within(*target, *top)) {
+        return Error("symbolic link " + name + " resolves to " + *target + ", outside the " + what + " folder");
+      }
+      return WalkNext::Continue;
+    }
+    if (!info->IsDir() && !info->IsRegular()) {
+      return Error(what + " file " + name + " is neither a regular file nor a folder");
+    }
+    return WalkNext::Continue;
+  });
 }
 
 Result<bool> MkdirExclusive(const std::string& path, mode_t mode) {

@@ -12,6 +12,7 @@
 //   CreateTemp                        exclusive temporary files
 //   Rename, Remove, RemoveAll         moving and deleting
 //   MkdirExclusive, MoveInto          folders of one's own; a finished tree put in place
+//   RealPath, CheckFolderContained    links resolved; a folder whose links stay inside it
 #pragma once
 
 #include <sys/stat.h>
@@ -161,6 +162,17 @@ Status RemoveAll(const std::string& path);
 
 // Whether path names a folder (links followed).
 bool IsDir(const std::string& path);
+
+// The path with every link resolved ("realpath PATH: ...").
+Result<std::string> RealPath(const std::string& path);
+
+// Refuses a folder holding a symbolic link that resolves outside it ("symbolic
+// link NAME resolves to TARGET, outside the <noun> folder"), or an entry that
+// is neither a file, a folder nor a link, which reading would block on or
+// read without end ("<noun> file NAME is neither a regular file nor a
+// folder"). A folder or link that cannot be resolved is left to the reader
+// to report.
+Status CheckFolderContained(const std::string& root, std::string_view noun);
 
 // Creates the folder path and says true, or false when anything is already
 // there, so that a caller that needs a folder of its own can try another name.

@@ -2,12 +2,7 @@
 // package, and rebuilding old-form Helm packages from their chart archive.
 #include "helm/handler.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <utility>
 
 #include "common/common.hpp"
@@ -31,42 +26,7 @@ Status validateChart(const std::string& chartPath) {
                "\nRun `helm(v3.4+) lint` command to fix package before uploading");
 }
 
-namespace {
-
-// The path with every link resolved; fails with the system's reason.
-Result<std::string> RealPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return files::PathError("realpath", path, errno);
-  return std::string(resolved);
-}
-
-bool Within(std::string_view path, std::string_view top) {
-  return path == top || (path.starts_with(top) && (top.ends_with('/') || path[top.size()] == '/'));
-}
-
-}  // namespace
-
-Status checkChartFolder(const std::string& chartPath) {
-  auto top = RealPath(chartPath);
-  if (!top.ok()) return Ok();  // nothing to guard: the linter and the loader say what is wrong
-  return files::Walk(
-      *top, [&](const std::string& path, const files::FileInfo* info, const Error* err) -> Result<files::WalkNext> {
-        if (info == nullptr || err != nullptr) return files::WalkNext::Continue;
-        const std::string name = path.size() > top->size() ? path.substr(top->size() + 1) : ".";
-        if (info->IsSymlink()) {
-          auto target = RealPath(path);
-          // A dangling link is the loader's to report.
-          if (target.ok() && !Within(*target, *top)) {
-            return Error("symbolic link " + name + " resolves to " + *target + ", outside the chart folder");
-          }
-          return files::WalkNext::Continue;
-        }
-        if (!info->IsDir() && !info->IsRegular()) {
-          return Error("chart file " + name + " is neither a regular file nor a folder");
-        }
-        return files::WalkNext::Continue;
-      });
-}
+Status checkChartFolder(const std::string& chartPath) { return files::CheckFolderContained(chartPath, "chart"); }
 
 // ---------------------------------------------------------------------------
 // Handler

@@ -84,10 +84,6 @@ std::unique_ptr<talvoLoader> newLoader();
 // entry has: "package content [a b] missing".
 Status validatePackageStructure(const std::vector<std::string>& entries);
 
-// Refuses a package folder holding a symbolic link that resolves outside it,
-// or an entry that is neither a file, a folder nor a link.
-Status checkPackageFolder(const std::string& filePath);
-
 // The old-form Helm package rebuilt in place from its lifecycle's chart.
 Result<ServicePackage*> transOld2NewHelm(ServicePackage& servicePackage);
 

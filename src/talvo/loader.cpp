@@ -3,13 +3,12 @@
 // per resource) and the vendor files.
 #include <fmt/format.h>
 
-#include <climits>
-#include <cstdlib>
 #include <tuple>
 #include <utility>
 
 #include "codec/document.hpp"
 #include "codec/json_text.hpp"
+#include "common/common.hpp"
 #include "files/files.hpp"
 #include "gostd/path.hpp"
 #include "kube/crd_intake.hpp"
@@ -20,22 +19,11 @@
 
 namespace zuziradi::talvo {
 namespace {
+using common::kMetadataFile;
+using common::kLifecycleFile;
+using common::kManifestsFolder;
+using common::kVendorFolder;
 
-constexpr std::string_view kMetadataFile = "metadata.yaml";
-constexpr std::string_view kLifecycleFile = "lifecycle.yaml";
-constexpr std::string_view kManifestsFolder = "manifests";
-constexpr std::string_view kVendorFolder = "vendor";
-
-// The path with every link resolved; fails with the system's reason.
-Result<std::string> realPath(const std::string& path) {
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return files::PathError("realpath", path, errno);
-  return std::string(resolved);
-}
-
-bool within(std::string_view path, std::string_view top) {
-  return path == top || (path.starts_with(top) && (top.ends_with('/') || path[top.size()] == '/'));
-}
 
 // Go's %+v of a GVKAndName.
 std::string refText(const GVKAndName& ref) {
@@ -56,27 +44,6 @@ Status validatePackageStructure(const std::vector<std::string>& entries) {
   return Error(fmt::format("package content [{}] missing", fmt::join(missing, " ")));
 }
 
-Status checkPackageFolder(const std::string& filePath) {
-  auto top = realPath(filePath);
-  if (!top.ok()) return Ok();  // the listing says what is wrong
-  return files::Walk(
-      *top, [&](const std::string& path, const files::FileInfo* info, const Error* err) -> Result<files::WalkNext> {
-        if (info == nullptr || err != nullptr) return files::WalkNext::Continue;
-        const std::string name = path.size() > top->size() ? path.substr(top->size() + 1) : ".";
-        if (info->IsSymlink()) {
-          auto target = realPath(path);
-          if (target.ok() && !within(*target, *top)) {
-            return Error("symbolic link " + name + " resolves to " + *target + ", outside the package folder");
-          }
-          return files::WalkNext::Continue;
-        }
-        if (!info->IsDir() && !info->IsRegular()) {
-          return Error("package file " + name + " is neither a regular file nor a folder");
-        }
-        return files::WalkNext::Continue;
-      });
-}
-
 Result<ServicePackage> Handler::ConvertToServicePack(const std::string& filePath) const {
   auto loader = newLoader();
   auto entries = files::ReadDirNames(filePath);
@@ -84,7 +51,7 @@ Result<ServicePackage> Handler::ConvertToServicePack(const std::string& filePath
   ZZ_TRY(validatePackageStructure(*entries));
   // Links are followed when files are read: one that leads out of the
   // package would read, and pack into Raw, files that are not the package's.
-  ZZ_TRY(checkPackageFolder(filePath));
+  ZZ_TRY(files::CheckFolderContained(filePath, "package"));
   for (const auto& name : *entries) {
     const std::string path = gostd::path::Join({filePath, name});
     ZZ_TRY(loader->load(path, files::IsDir(path), name));

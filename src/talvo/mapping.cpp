@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "common/common.hpp"
 #include "files/files.hpp"
 #include "gostd/path.hpp"
 #include "gostd/time.hpp"
@@ -16,9 +17,9 @@
 
 namespace zuziradi::talvo {
 namespace {
+using common::kMetadataFile;
+using common::kRawFolder;
 
-constexpr std::string_view kMetadataFile = "metadata.yaml";
-constexpr std::string_view kRawFolder = "raw";
 constexpr std::string_view kValuesPrefix = "spec.values.";
 constexpr std::size_t kMaxAppVersionLength = 64;
 

@@ -17,6 +17,11 @@
 
 namespace zuziradi::writer {
 namespace {
+using common::kMetadataFile;
+using common::kLifecycleFile;
+using common::kManifestsFolder;
+using common::kVendorFolder;
+using common::kRawFolder;
 
 // Just the parts of a CustomResourceDefinition (v1 or v1beta1) that the
 // writer reads: kind, apiVersion, metadata.name and spec.names.kind.
@@ -64,11 +69,6 @@ struct Record<writer::CRDHead> {
 namespace zuziradi::writer {
 namespace {
 
-constexpr std::string_view kMetadataFile = "metadata.yaml";
-constexpr std::string_view kLifecycleFile = "lifecycle.yaml";
-constexpr std::string_view kManifestsFolder = "manifests";
-constexpr std::string_view kVendorFolder = "vendor";
-constexpr std::string_view kRawFolder = "raw";
 
 // The raw archive goes into a fresh file of a unique name in the working
 // directory, created exclusively (never through an existing file or link).
