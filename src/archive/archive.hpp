@@ -24,6 +24,16 @@ inline Error WithKind(std::string_view kind, const Error& cause) {
   return Wrap("[" + std::string(kind) + "]", cause, " ");
 }
 
+// The folder packed as an archive of `type` through a temporary file beside
+// it, named from the clock: minutes, seconds and up to eight digits of the
+// second's fraction, "temp-", the folder's name and ".tgz" or ".zip"
+// ("4207.25temp-mysql.tgz"). The file is created exclusively, never through a
+// link (a taken name waits for the next reading of the clock), read back
+// through its own descriptor and removed. packageKind names the package in
+// "failed to read compressed <kind> package in path[...]: ...".
+Result<std::string> PackThroughTempArchive(const std::string& folder, CompressionType type,
+                                           std::string_view packageKind);
+
 // A path that could not be made absolute.
 inline Error AbsPathError(std::string_view given, const Error& cause) {
   return Wrap("error occurs when converted to an absolute path [" + std::string(given) + "], error", cause);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "archive/archive.hpp"
 #include "common/common.hpp"
 #include "files/files.hpp"
 #include "gostd/path.hpp"
@@ -182,6 +183,13 @@ std::string toUpperCase(std::string_view input) {
   std::string out = gostd::utf8::EncodeRune(gostd::unicode::ToUpper(first.rune));
   out.append(input.substr(static_cast<std::size_t>(first.size)));
   return out;
+}
+
+Result<Bytes> constructRaw(const std::string& rawPackagePath) {
+  if (rawPackagePath.empty()) return Bytes();
+  auto packed = archive::PackThroughTempArchive(rawPackagePath, CompressionType::Tgz, "Helm");
+  if (!packed.ok()) return packed.error();
+  return Bytes(std::move(packed).value());
 }
 
 }  // namespace zuziradi::helm

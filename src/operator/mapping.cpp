@@ -4,11 +4,9 @@
 // packed as a zip.
 #include <utility>
 
+#include "archive/archive.hpp"
 #include "codec/json_text.hpp"
 #include "common/common.hpp"
-#include "files/files.hpp"
-#include "gostd/path.hpp"
-#include "gostd/time.hpp"
 #include "model/fields.hpp"
 #include "operator/handler.hpp"
 #include "zuziradi/archive.hpp"
@@ -54,12 +52,6 @@ void numbersAsDoubles(Json& value) {
   } else if (value.is_structured()) {
     for (auto& item : value) numbersAsDoubles(item);
   }
-}
-
-// The temporary archive's name, from the clock: minutes, seconds and up to
-// eight digits of the second's fraction ("4207.25temp-etcd.zip").
-std::string tempArchiveName(std::string_view bundleName) {
-  return gostd::time::Time::Now().Format("0405.99999999") + "temp-" + std::string(bundleName) + ".zip";
 }
 
 }  // namespace
@@ -232,21 +224,9 @@ Map<std::string> operatorLoader::operationsFromCSV() const {
 
 Result<Bytes> constructRaw(const std::string& rawPackagePath) {
   if (rawPackagePath.empty()) return Bytes();
-  // The absolute form names the bundle folder itself: "." or "bundle/"
-  // would otherwise put the temporary archive inside the folder being packed.
-  auto bundle = files::Abs(rawPackagePath);
-  if (!bundle.ok()) return bundle.error();
-  const std::string archivePath =
-      gostd::path::Join({gostd::path::Dir(*bundle), tempArchiveName(gostd::path::Base(*bundle))});
-  ZZ_TRY(WrapZipArchivePackage(*bundle, archivePath));
-  auto raws = files::ReadFile(archivePath);
-  if (!raws.ok()) {
-    return Error("failed to read compressed operator package in path[" + archivePath + "]: " + raws.error().message());
-  }
-  if (Status removed = files::Remove(archivePath); !removed.ok()) {
-    return Wrap("error removing temporary file " + archivePath, removed.error());
-  }
-  return Bytes(std::move(raws).value());
+  auto packed = archive::PackThroughTempArchive(rawPackagePath, CompressionType::Zip, "operator");
+  if (!packed.ok()) return packed.error();
+  return Bytes(std::move(packed).value());
 }
 
 }  // namespace zuziradi::operator_

@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <utility>
 
+#include "archive/archive.hpp"
 #include "common/common.hpp"
 #include "files/files.hpp"
 #include "gostd/path.hpp"
-#include "gostd/time.hpp"
 #include "talvo/handler.hpp"
 #include "zuziradi/archive.hpp"
 
@@ -166,19 +166,13 @@ Result<Bytes> talvoLoader::constructRaw(const std::string& rawPackagePath) const
   if (!names.ok()) return Error("error read talvo raw path failed: " + names.error().message() + "\n", names.error());
   if (names->empty()) return Error("raw file has no content");
 
-  const bool helm = metadata.Type == kServiceTypeHelm;
-  const std::string archiveName = gostd::time::Time::Now().Format("0405.99999999") + "temp-" +
-                                  gostd::path::Base(rawPackagePath) + (helm ? ".tgz" : ".zip");
-  const std::string archivePath = gostd::path::Join({gostd::path::Dir(rawPackagePath), archiveName});
-  ZZ_TRY(helm ? WrapTgzArchivePackage(rawPackagePath, archivePath) : WrapZipArchivePackage(rawPackagePath, archivePath));
-  auto bytes = files::ReadFile(archivePath);
-  if (!bytes.ok()) {
-    return Error("failed to read compressed operator package in path[" + archivePath + "]: " + bytes.error().message());
-  }
-  if (Status removed = files::Remove(archivePath); !removed.ok()) {
-    return Wrap("error removing temporary file " + archivePath, removed.error());
-  }
-  return Bytes(std::move(bytes).value());
+  // The raw folder is packed as the Helm handler packs a chart, or as the
+  // Operator handler packs a bundle; the reading error names an operator
+  // package either way.
+  const CompressionType type = metadata.Type == kServiceTypeHelm ? CompressionType::Tgz : CompressionType::Zip;
+  auto packed = archive::PackThroughTempArchive(rawPackagePath, type, "operator");
+  if (!packed.ok()) return packed.error();
+  return Bytes(std::move(packed).value());
 }
 
 }  // namespace zuziradi::talvo
