@@ -23,7 +23,7 @@ WORK=$(mktemp -d /tmp/zuziradi-convert-bench.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT INT TERM
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $RUNS runs each, medians"
-printf '%-34s %9s %9s %6s %8s  %s\n' chart "ours ms" "floor ms" ratio "peak MB" result
+printf '%-44s %9s %9s %6s %8s  %s\n' chart "ours ms" "floor ms" ratio "peak MB" result
 : >"$WORK/ratios"
 : >"$WORK/peaks"
 for dir in "$CHARTS"/*/; do
@@ -42,25 +42,10 @@ for dir in "$CHARTS"/*/; do
     --prepare "rm -rf $run/floor $run/raw.tgz $run/out2.tgz" \
     "sh -c 'mkdir $run/floor && tar -xzf $run/chart.tgz -C $run/floor && tar -czf $run/raw.tgz -C $run/floor $name && tar -czf $run/out2.tgz -C $run/floor $name'" \
     >/dev/null 2>&1
-  python3 - "$run/times.json" "$run/peak" "$name" "$result" "$WORK/ratios" "$WORK/peaks" <<'EOF'
-import json, sys
-times, peak, name, result, ratios, peaks = sys.argv[1:]
-r = json.load(open(times))["results"]
-ours, floor = r[0]["median"] * 1000, r[1]["median"] * 1000
-mb = int(open(peak).read().split()[-1]) / 1024
-print(f"{name:34s} {ours:9.1f} {floor:9.1f} {ours / floor:6.2f} {mb:8.1f}  {result}")
-open(ratios, "a").write(f"{ours / floor}\n")
-open(peaks, "a").write(f"{mb}\n")
-EOF
+  python3 "$ROOT/bench/convert_report.py" row "$run/times.json" "$run/peak" "$name" "$result" "$WORK/ratios" "$WORK/peaks"
   rm -rf "$run"
 done
-python3 - "$WORK/ratios" "$WORK/peaks" <<'EOF'
-import statistics, sys
-ratios = [float(x) for x in open(sys.argv[1])]
-peaks = [float(x) for x in open(sys.argv[2])]
-print(f"median ratio {statistics.median(ratios):.2f} (max {max(ratios):.2f}) over {len(ratios)} charts; "
-      f"largest peak {max(peaks):.1f} MB")
-EOF
+python3 "$ROOT/bench/convert_report.py" summary "$WORK/ratios" "$WORK/peaks" charts
 
 # The Operator bundles of the corpus (zip output), with the same build.
 sh "$ROOT/bench/convert_bundles.sh" "$BUILD"

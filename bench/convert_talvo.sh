@@ -46,22 +46,7 @@ for dir in "$CORPUS"/charts/*/ "$CORPUS"/bundles/*/; do
     --prepare "rm -rf $run/floor $run/raw.tgz $run/out2.tgz" \
     "sh -c 'mkdir $run/floor && tar -xzf $run/pkg.tgz -C $run/floor && tar -czf $run/raw.tgz -C $run/floor/pkg raw && tar -czf $run/out2.tgz -C $run/floor pkg'" \
     >/dev/null 2>&1
-  python3 - "$run/times.json" "$run/peak" "$kind/$name" "$result" "$WORK/ratios" "$WORK/peaks" <<'PY'
-import json, sys
-times, peak, name, result, ratios, peaks = sys.argv[1:]
-r = json.load(open(times))["results"]
-ours, floor = r[0]["median"] * 1000, r[1]["median"] * 1000
-mb = int(open(peak).read().split()[-1]) / 1024
-print(f"{name:44s} {ours:9.1f} {floor:9.1f} {ours / floor:6.2f} {mb:8.1f}  {result}")
-open(ratios, "a").write(f"{ours / floor}\n")
-open(peaks, "a").write(f"{mb}\n")
-PY
+  python3 "$ROOT/bench/convert_report.py" row "$run/times.json" "$run/peak" "$kind/$name" "$result" "$WORK/ratios" "$WORK/peaks"
   rm -rf "$run"
 done
-python3 - "$WORK/ratios" "$WORK/peaks" <<'PY'
-import statistics, sys
-ratios = [float(x) for x in open(sys.argv[1])]
-peaks = [float(x) for x in open(sys.argv[2])]
-print(f"median ratio {statistics.median(ratios):.2f} (max {max(ratios):.2f}) over {len(ratios)} packages; "
-      f"largest peak {max(peaks):.1f} MB")
-PY
+python3 "$ROOT/bench/convert_report.py" summary "$WORK/ratios" "$WORK/peaks" packages
