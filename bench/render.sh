@@ -1,7 +1,7 @@
 #!/bin/sh
 # Chart rendering as whole processes: bench_render_chart (RenderChart)
 # against goref's `render --kube-version v1.24.0 --helm-errors` for every
-# chart of the shared corpus. Prints, per chart, the mean wall time of each
+# chart of the shared corpus. Prints, per chart, the median wall time of each
 # (several runs, after a warm-up run) and their ratio, then the median ratio.
 # Uses hyperfine when it is installed (installing it from Debian when it can),
 # else repeated timing with date.
@@ -29,11 +29,12 @@ fi
 WORK=$(mktemp -d /tmp/zuziradi-render-bench.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT INT TERM
 
-# Mean wall time of a command in microseconds.
-mean_us() {
+# Median wall time of a command in microseconds (the mean without hyperfine);
+# the median keeps a stray slow run on a busy machine out of the figure.
+time_us() {
   if command -v hyperfine >/dev/null 2>&1; then
     hyperfine -N -i --warmup 1 --runs "$RUNS" --export-json "$WORK/h.json" "$*" >/dev/null 2>&1
-    sed -n 's/.*"mean": *\([0-9.e+-]*\).*/\1/p' "$WORK/h.json" | head -1 | awk '{ printf "%d\n", $1 * 1000000 }'
+    sed -n 's/.*"median": *\([0-9.e+-]*\).*/\1/p' "$WORK/h.json" | head -1 | awk '{ printf "%d\n", $1 * 1000000 }'
   else
     "$@" >/dev/null 2>&1 || true
     start=$(date +%s%N)
@@ -52,8 +53,8 @@ printf '%-36s %10s %10s %7s\n' chart "ours(us)" "goref(us)" ratio
 : >"$WORK/ratios"
 for dir in "$CORPUS"/*/; do
   chart=$(basename "$dir")
-  ours=$(mean_us "$DRIVER" "$dir")
-  ref=$(mean_us "$GOREF" render "$dir" --kube-version v1.24.0 --helm-errors)
+  ours=$(time_us "$DRIVER" "$dir")
+  ref=$(time_us "$GOREF" render "$dir" --kube-version v1.24.0 --helm-errors)
   ratio=$(echo "$ours $ref" | awk '{ printf "%.3f", $1 / $2 }')
   echo "$ratio" >>"$WORK/ratios"
   printf '%-36s %10s %10s %7s\n' "$chart" "$ours" "$ref" "$ratio"

@@ -95,3 +95,34 @@ function(zuziradi_test name)
     ZUZIRADI_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endfunction()
+
+# zuziradi_program(TARGET [SUBSYSTEMS a b ...]): links an executable with the
+# named subsystems (default: all) and what they use. With
+# ZUZIRADI_STATIC_PROGRAMS the program is linked statically against the
+# libraries' static archives; --gc-sections drops libarchive's format table,
+# which would otherwise pull in every format writer (xar needs libxml2).
+function(zuziradi_program target)
+  cmake_parse_arguments(ARG "" "" "SUBSYSTEMS" ${ARGN})
+  if(NOT ARG_SUBSYSTEMS)
+    get_property(ARG_SUBSYSTEMS GLOBAL PROPERTY ZUZIRADI_SUBSYSTEMS)
+  endif()
+  zuziradi_objects(objects ${ARG_SUBSYSTEMS})
+  target_sources(${target} PRIVATE ${objects})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src)
+  if(NOT ZUZIRADI_STATIC_PROGRAMS)
+    target_link_libraries(${target} PRIVATE ${objects_LIBS})
+    return()
+  endif()
+  set(libs "")
+  foreach(lib IN LISTS objects_LIBS)
+    string(MAKE_C_IDENTIFIER "${lib}" id)
+    if(DEFINED zuziradi_static_${id})
+      list(APPEND libs ${zuziradi_static_${id}})
+    else()
+      # Header-only libraries (nlohmann-json, fmt) need no archive.
+      target_link_libraries(${target} PRIVATE ${lib})
+    endif()
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${libs})
+  target_link_options(${target} PRIVATE -static -Wl,--gc-sections)
+endfunction()

@@ -14,6 +14,7 @@
 //   base32.hpp   encoding/base32
 //   math.hpp     math.Pow and friends with Go's results
 //   big.hpp      a signed big integer as math/big.Int computes
+//   rand.hpp     crypto/rand.Read from the kernel's generator
 #pragma once
 
 #include "gostd/base32.hpp"
@@ -21,6 +22,7 @@
 #include "gostd/fmt.hpp"
 #include "gostd/math.hpp"
 #include "gostd/path.hpp"
+#include "gostd/rand.hpp"
 #include "gostd/regexp.hpp"
 #include "gostd/strconv.hpp"
 #include "gostd/strings.hpp"

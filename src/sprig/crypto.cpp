@@ -2,7 +2,6 @@
 #include <crypt.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <openssl/rand.h>
 #include <zlib.h>
 
 #include <array>
@@ -11,6 +10,7 @@
 #include <memory>
 
 #include "codec/base64.hpp"
+#include "gostd/rand.hpp"
 #include "sprig/spe_internal.hpp"
 
 namespace zuziradi::sprig::spe {
@@ -174,7 +174,7 @@ Result<std::string> encryptAES(std::string_view password, std::string_view plain
   const std::size_t padding = kBlock - content.size() % kBlock;
   content.append(padding, static_cast<char>(padding));
   std::array<unsigned char, kBlock> iv{};
-  if (RAND_bytes(iv.data(), static_cast<int>(iv.size())) != 1) return Error("crypto/rand: no random bytes");
+  if (!gostd::rand::Read(iv)) return Error("crypto/rand: no random bytes");
   std::string ciphertext;
   if (!cbc(true, aesKey(password), iv.data(), content, ciphertext)) return Error("crypto/aes: encryption failed");
   return codec::base64Encode(std::string(reinterpret_cast<const char*>(iv.data()), iv.size()) + ciphertext);
@@ -216,7 +216,7 @@ constexpr std::int64_t kMaxRandomBytes = std::int64_t{1} << 30;
 Result<std::string> randBytes(std::int64_t count) {
   if (count < 0 || count > kMaxRandomBytes) return Error("runtime error: makeslice: len out of range");
   std::string buf(static_cast<std::size_t>(count), '\0');
-  if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(buf.data()), static_cast<int>(count)) != 1) {
+  if (!gostd::rand::Read({reinterpret_cast<unsigned char*>(buf.data()), buf.size()})) {
     return Error("crypto/rand: no random bytes");
   }
   return codec::base64Encode(buf);
@@ -225,7 +225,8 @@ Result<std::string> randBytes(std::int64_t count) {
 // A random (version 4, RFC 4122 variant) UUID in its text form.
 std::string uuidv4() {
   std::array<unsigned char, 16> b{};
-  RAND_bytes(b.data(), static_cast<int>(b.size()));
+  // Go panics when the generator fails; a zero UUID is the quiet stand-in.
+  if (!gostd::rand::Read(b)) b.fill(0);
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
   static constexpr char kHex[] = "0123456789abcdef";

@@ -1,8 +1,6 @@
 // sprig's word functions, with the rules of the libraries it takes them from
 // (goutils: abbrev, wrap, initials, nospace, swapcase, untitle and random
 // strings; xstrings: case conversions and shuffle).
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -10,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gostd/rand.hpp"
 #include "gostd/unicode.hpp"
 #include "gostd/utf8.hpp"
 #include "sprig/sps_internal.hpp"
@@ -425,7 +424,7 @@ class RandomSource {
  private:
   Result<unsigned> Next() {
     if (pos_ == buf_.size()) {
-      if (RAND_bytes(buf_.data(), static_cast<int>(buf_.size())) != 1) {
+      if (!gostd::rand::Read(buf_)) {
         return Error("crypto/rand: the random generator failed");
       }
       pos_ = 0;

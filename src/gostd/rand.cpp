@@ -1,0 +1,22 @@
+#include "gostd/rand.hpp"
+
+#include <sys/random.h>
+
+#include <cerrno>
+
+namespace zuziradi::gostd::rand {
+
+bool Read(std::span<unsigned char> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = getrandom(out.data() + done, out.size() - done, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace zuziradi::gostd::rand
