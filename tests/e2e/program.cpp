@@ -16,7 +16,8 @@ namespace zuziradi::e2e {
 
 namespace fs = std::filesystem;
 
-Outcome RunProgram(const std::vector<std::string>& args, const fs::path& cwd) {
+Outcome RunProgram(const std::vector<std::string>& args, const fs::path& cwd,
+                   const std::function<void(pid_t)>& whileRunning) {
   TempFolder capture;
   const fs::path outPath = capture.path() / "stdout", errPath = capture.path() / "stderr";
   std::vector<std::string> argv = {ZUZIRADI_BIN};
@@ -39,6 +40,7 @@ Outcome RunProgram(const std::vector<std::string>& args, const fs::path& cwd) {
     ::_exit(127);
   }
   const auto start = std::chrono::steady_clock::now();
+  if (whileRunning) whileRunning(pid);
   int wstatus = 0;
   struct rusage usage {};
   while (::wait4(pid, &wstatus, 0, &usage) < 0) {

@@ -1,7 +1,10 @@
 // Runs the built zuziradi program in a folder and captures what it prints.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,8 +20,11 @@ struct Outcome {
   long peakKilobytes = 0;     // the program's largest resident set
 };
 
-// Runs ZUZIRADI_BIN with args in the folder cwd.
-Outcome RunProgram(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+// Runs ZUZIRADI_BIN with args in the folder cwd. whileRunning, when given,
+// is called with the program's process id once it has started, before its
+// end is awaited: a test may stop it, change its files and let it go on.
+Outcome RunProgram(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                   const std::function<void(pid_t)>& whileRunning = nullptr);
 
 using TempFolder = zztest::TempDir;
 using zztest::ListTree;
