@@ -10,6 +10,7 @@
 
 #include "sprig/spc_internal.hpp"
 #include "sprig/sps_internal.hpp"
+#include "template/set.hpp"
 #include "template/value.hpp"
 
 namespace zuziradi::sprig::spc {
@@ -276,12 +277,17 @@ void AddDictFunctions(tmpl::FuncMap& funcs) {
     const Value* v = d.map().Find(key);
     return v != nullptr ? *v : Value::String("");
   });
-  funcs.Add("set", [](DictArg d, std::string key, Value value) -> Result<Value> {
+  // A write may close a cycle, and taking an entry out may leave one
+  // behind: the template set notes both maps so it can free such cycles.
+  funcs.Add("set", [](tmpl::Call& call, DictArg d, std::string key, Value value) -> Result<Value> {
     if (d.map().nil()) return Error("assignment to entry in nil map");
+    if (const Value* old = d.map().Find(key)) call.exec().set().NoteWrite(*old);
+    call.exec().set().NoteWrite(d.value());
     d.map().Set(std::move(key), std::move(value));
     return d.value();
   });
-  funcs.Add("unset", [](DictArg d, std::string key) -> Value {
+  funcs.Add("unset", [](tmpl::Call& call, DictArg d, std::string key) -> Value {
+    if (const Value* old = d.map().Find(key)) call.exec().set().NoteWrite(*old);
     d.map().Erase(key);
     return d.value();
   });
@@ -291,10 +297,16 @@ void AddDictFunctions(tmpl::FuncMap& funcs) {
   funcs.Add("values", [](DictArg d) { return values(d); });
   funcs.Add("pick", [](DictArg d, Variadic<std::string> k) { return pick(d, k); });
   funcs.Add("omit", [](DictArg d, Variadic<std::string> k) { return omit(d, k); });
-  funcs.Add("merge", [](DictArg dst, Variadic<DictArg> srcs) { return merge(dst, srcs, false, true); });
-  funcs.Add("mustMerge", [](DictArg dst, Variadic<DictArg> srcs) { return merge(dst, srcs, false, false); });
-  funcs.Add("mergeOverwrite", [](DictArg dst, Variadic<DictArg> srcs) { return merge(dst, srcs, true, true); });
-  funcs.Add("mustMergeOverwrite", [](DictArg dst, Variadic<DictArg> srcs) { return merge(dst, srcs, true, false); });
+  auto addMerge = [&funcs](const char* name, bool overwrite, bool swallow) {
+    funcs.Add(name, [overwrite, swallow](tmpl::Call& call, DictArg dst, Variadic<DictArg> srcs) {
+      call.exec().set().NoteWrite(dst.value());
+      return merge(dst, srcs, overwrite, swallow);
+    });
+  };
+  addMerge("merge", false, true);
+  addMerge("mustMerge", false, false);
+  addMerge("mergeOverwrite", true, true);
+  addMerge("mustMergeOverwrite", true, false);
   funcs.Add("deepCopy", [](Value v) { return deepCopy(v); });
   funcs.Add("mustDeepCopy", [](Value v) { return deepCopy(v); });
   funcs.Add("dig", [](Variadic<Value> ps) { return dig(ps); });

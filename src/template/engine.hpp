@@ -18,6 +18,9 @@ struct SetState {
   FuncMap funcs;
   MissingKey missingKey = MissingKey::Invalid;
   Limits limits;
+  // Shared with clones: maps written into by functions, whose cycles are
+  // freed when the last set that could have made them goes away.
+  std::shared_ptr<WriteLog> writes = std::make_shared<WriteLog>();
 };
 
 // The limits of one outermost execution, shared by the executions that

@@ -73,6 +73,8 @@ Status TemplateSet::Parse(std::string_view name, std::string_view text) {
   return Ok();
 }
 
+void TemplateSet::NoteWrite(const Value& map) const { state_->writes->Note(map); }
+
 TemplateSet TemplateSet::Clone() const {
   auto copy = std::make_shared<detail::SetState>(*state_);
   // Go's Clone starts with default options.

@@ -103,6 +103,10 @@ class TemplateSet {
   Status Execute(std::string& out, std::string_view name, const Value& data) const;
   Result<std::string> Execute(std::string_view name, const Value& data) const;
 
+  // Notes a map that a function wrote into (set, merge): a cycle it may
+  // now hold is freed when the set goes away (see WriteLog).
+  void NoteWrite(const Value& map) const;
+
   // The tree of a template, for the engine.
   std::shared_ptr<const detail::Tree> Lookup(std::string_view name) const;
 

@@ -5,6 +5,7 @@
 // nesting the same way.
 #include "template/value.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -726,6 +727,121 @@ MapData::~MapData() {
   for (auto& [key, v] : entries_) pending.push_back(std::move(v));
   entries_.clear();
   flatten(pending);
+}
+
+// ---------------------------------------------------------------------------
+// Cycles
+
+void WriteLog::Note(const Value& map) {
+  if (map.kind() != Kind::Map) return;
+  const auto& ptr = std::get<Value::MapPtr>(map.ref_);
+  if (!maps_.empty() && !maps_.back().owner_before(ptr) && !ptr.owner_before(maps_.back())) return;
+  maps_.push_back(ptr);
+  // A template that writes in a loop notes the same maps again and again:
+  // drop the freed and repeated ones before the list grows without end.
+  if (maps_.size() < pruneAt_) return;
+  std::erase_if(maps_, [](const std::weak_ptr<MapData>& w) { return w.expired(); });
+  std::sort(maps_.begin(), maps_.end(), [](const auto& a, const auto& b) { return a.owner_before(b); });
+  maps_.erase(std::unique(maps_.begin(), maps_.end(),
+                          [](const auto& a, const auto& b) { return !a.owner_before(b) && !b.owner_before(a); }),
+              maps_.end());
+  pruneAt_ = std::max<std::size_t>(64, maps_.size() * 2);
+}
+
+// Trial deletion: among the containers reachable from the noted maps, those
+// referenced more often than the containers themselves reference them are
+// held from outside, and so is everything they reach; the rest is garbage
+// held only by cycles, and is emptied so that reference counting frees it.
+void WriteLog::Collect() {
+  struct Node {
+    long shares = 0;  // references to the container, from anywhere
+    long inside = 0;  // references from containers of this walk
+    bool held = false;
+    MapData* map = nullptr;
+    ListData* list = nullptr;
+  };
+  std::vector<std::shared_ptr<MapData>> roots;
+  for (const auto& w : maps_) {
+    if (auto p = w.lock()) roots.push_back(std::move(p));
+  }
+  maps_.clear();
+  pruneAt_ = 64;
+  if (roots.empty()) return;
+
+  std::map<const void*, Node> nodes;
+  std::vector<const void*> work;
+  for (const auto& root : roots) {
+    auto [it, fresh] = nodes.try_emplace(root.get());
+    if (fresh) work.push_back(root.get());
+    it->second.map = root.get();
+    it->second.shares = root.use_count();
+  }
+  // Each lock taken above is one reference that is not the program's.
+  for (const auto& root : roots) nodes[root.get()].shares -= 1;
+
+  auto children = [](const Node& n, auto&& visit) {
+    if (n.map != nullptr) {
+      for (const auto& [key, v] : std::as_const(*n.map).entries()) visit(v);
+    } else {
+      for (const Value& v : std::as_const(*n.list).items()) visit(v);
+    }
+  };
+  auto containerOf = [](const Value& v) -> std::pair<MapData*, ListData*> {
+    if (v.kind() == Kind::Map) return {std::get<Value::MapPtr>(v.ref_).get(), nullptr};
+    if (v.kind() == Kind::List) return {nullptr, std::get<Value::ListPtr>(v.ref_).get()};
+    return {nullptr, nullptr};
+  };
+  while (!work.empty()) {
+    const Node node = nodes[work.back()];
+    work.pop_back();
+    children(node, [&](const Value& v) {
+      auto [map, list] = containerOf(v);
+      if (map == nullptr && list == nullptr) return;
+      const void* id = map != nullptr ? static_cast<const void*>(map) : list;
+      auto [it, fresh] = nodes.try_emplace(id);
+      if (fresh) {
+        it->second.map = map;
+        it->second.list = list;
+        it->second.shares = v.ShareCount();
+        work.push_back(id);
+      }
+      it->second.inside += 1;
+    });
+  }
+
+  for (auto& [id, node] : nodes) {
+    if (node.shares > node.inside) {
+      node.held = true;
+      work.push_back(id);
+    }
+  }
+  while (!work.empty()) {
+    const Node node = nodes[work.back()];
+    work.pop_back();
+    children(node, [&](const Value& v) {
+      auto [map, list] = containerOf(v);
+      if (map == nullptr && list == nullptr) return;
+      Node& child = nodes[map != nullptr ? static_cast<const void*>(map) : list];
+      if (!child.held) {
+        child.held = true;
+        work.push_back(map != nullptr ? static_cast<const void*>(map) : list);
+      }
+    });
+  }
+
+  std::vector<Value> garbage;
+  for (auto& [id, node] : nodes) {
+    if (node.held) continue;
+    if (node.map != nullptr) {
+      for (auto& [key, v] : node.map->entries()) garbage.push_back(std::move(v));
+      node.map->entries().clear();
+    } else {
+      for (Value& v : node.list->items()) garbage.push_back(std::move(v));
+      node.list->items().clear();
+    }
+  }
+  roots.clear();
+  flatten(garbage);
 }
 
 const Value* MapData::Find(std::string_view key) const {

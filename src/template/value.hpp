@@ -331,6 +331,8 @@ class Value {
   } scalar_{};
   std::variant<std::monostate, StringPtr, ListPtr, MapPtr, ObjectPtr, FunctionPtr> ref_;
   TypeRef type_;  // of a list or map
+
+  friend class WriteLog;
 };
 
 // The elements of a slice, shared by the values that hold it. Items are
@@ -390,6 +392,29 @@ class MapData {
  private:
   Entries entries_;
   bool nil_;
+};
+
+// The maps that template functions wrote into (sprig's set and merge). That
+// is the only way a map or list comes to hold itself, and such a cycle is
+// never freed by reference counting, where Go's collector would free it.
+// Collect frees the cycles that no value outside them holds any more; a map
+// still held from outside (the data of a running template) is left alone.
+class WriteLog {
+ public:
+  WriteLog() = default;
+  WriteLog(const WriteLog&) = delete;
+  WriteLog& operator=(const WriteLog&) = delete;
+  ~WriteLog() { Collect(); }
+
+  // Notes a map value written into; other values are ignored.
+  void Note(const Value& map);
+  // Empties every noted map, and every map and list reachable from one,
+  // that is reachable from no value outside them.
+  void Collect();
+
+ private:
+  std::vector<std::weak_ptr<MapData>> maps_;
+  std::size_t pruneAt_ = 64;
 };
 
 // Go's reflect.DeepEqual: same types and equal contents at every depth; a

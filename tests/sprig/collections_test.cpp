@@ -61,6 +61,45 @@ TEST(SprigCollectionsCycles, MergeAndDeepCopyFail) {
   self.map().Erase("self");
 }
 
+// Maps that a template makes hold themselves are freed with the template
+// set; maps still held from outside keep what the template wrote. The probe
+// map counts who holds it: the test alone once a cycle holding it is freed.
+TEST(SprigCollectionsCycles, FreedWithTheTemplateSet) {
+  struct Case {
+    const char* text;
+    bool keepsData;  // the cycle runs through the data, held by the test
+  };
+  const Case cases[] = {
+      {R"({{ $d := dict "p" .probe }}{{ $_ := set $d "self" $d }})", false},
+      {R"({{ $d := dict "p" .probe }}{{ $_ := set $d "l" (list 1 (list $d)) }})", false},
+      {R"({{ $d := dict "p" .probe }}{{ $_ := merge $d (dict "self" $d) }})", false},
+      {R"({{ $d := dict "p" .probe }}{{ $_ := set $d "self" $d }}{{ $o := dict "d" $d }}{{ $_ := unset $o "d" }})",
+       false},
+      {R"({{ range until 100 }}{{ $d := dict "p" $.probe }}{{ $_ := set $d "self" $d }}{{ end }})", false},
+      {R"({{ $_ := set . "self" . }})", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Value probe = Value::Map();
+    Value data = Value::Map();
+    data.map().Set("probe", probe);
+    {
+      tmpl::TemplateSet set("t");
+      set.Funcs(TxtFuncMap());
+      ASSERT_TRUE(set.Parse(c.text).ok());
+      ASSERT_TRUE(set.Execute("t", data).ok());
+    }
+    if (c.keepsData) {
+      EXPECT_TRUE(data.map().Contains("self"));
+      EXPECT_TRUE(data.map().Contains("probe"));
+      data.map().Erase("self");
+    } else {
+      data.map().Erase("probe");
+      EXPECT_EQ(probe.ShareCount(), 1);
+    }
+  }
+}
+
 // Deep copies of shared maps.
 TEST(SprigCollectionsCycles, DeepCopyOfSharedMaps) {
   // Shared (not cyclic) maps are copied once for every place they are in.
