@@ -33,8 +33,10 @@ struct RenderOptions {
   // Lint mode: required and fail add "[INFO] Missing required value: ..."
   // and "[INFO] Fail: ..." to the warnings and give "" instead of failing.
   bool lintMode = false;
-  // Every template file's execution stops at these.
-  tmpl::Limits limits;
+  // Every template file's execution stops at these. All templates together
+  // may write 64 MiB: Helm keeps a release in one Secret of at most 1 MiB
+  // (compressed), so no chart that installs comes near it.
+  tmpl::Limits limits{.maxSetOutputBytes = std::size_t{64} << 20};
   // How many include and tpl calls the whole render may make.
   long maxIncludeCalls = 1000000;
 };

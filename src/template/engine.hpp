@@ -18,6 +18,8 @@ struct SetState {
   FuncMap funcs;
   MissingKey missingKey = MissingKey::Invalid;
   Limits limits;
+  // The bytes all executions have written, for Limits::maxSetOutputBytes.
+  std::size_t written = 0;
   // Shared with clones: maps written into by functions, whose cycles are
   // freed when the last set that could have made them goes away.
   std::shared_ptr<WriteLog> writes = std::make_shared<WriteLog>();
@@ -28,6 +30,9 @@ struct SetState {
 struct Budget {
   std::size_t written = 0;
   std::size_t maxOutput = 0;
+  // Limits::maxSetOutputBytes when what the set has left of it, rather
+  // than the limit of one execution, is maxOutput; 0 otherwise.
+  std::size_t setLimit = 0;
   std::size_t steps = 0;
   std::size_t maxSteps = 0;
   int maxDepth = 0;

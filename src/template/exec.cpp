@@ -190,6 +190,10 @@ class Executor final : public Exec {
 
   Error outputError() const {
     // The node is left out: it may be a text as long as the output.
+    if (budget_->setLimit != 0) {
+      return errorf("template outputs exceed the limit of " + std::to_string(budget_->setLimit) + " bytes in all",
+                    false);
+    }
     return errorf("template output exceeds the limit of " + std::to_string(budget_->maxOutput) + " bytes", false);
   }
 

@@ -2,6 +2,8 @@
 // options, and the outermost execution (on a thread with a large stack).
 #include "template/set.hpp"
 
+#include <algorithm>
+
 #include "gostd/strconv.hpp"
 #include "template/engine.hpp"
 
@@ -105,6 +107,13 @@ Status TemplateSet::Execute(std::string& out, std::string_view name, const Value
   const Limits& limits = state_->limits;
   detail::Budget budget;
   budget.maxOutput = limits.maxOutputBytes;
+  if (limits.maxSetOutputBytes != 0) {
+    const std::size_t left = limits.maxSetOutputBytes - std::min(state_->written, limits.maxSetOutputBytes);
+    if (left < budget.maxOutput) {
+      budget.maxOutput = left;
+      budget.setLimit = limits.maxSetOutputBytes;
+    }
+  }
   budget.maxDepth = limits.maxTemplateDepth;
   budget.maxSteps = limits.maxSteps;
   Status result;
@@ -113,6 +122,7 @@ Status TemplateSet::Execute(std::string& out, std::string_view name, const Value
     result = detail::ExecuteTree(*this, *tree, data, out, budget);
   };
   if (limits.stackBytes == 0 || !detail::RunWithStack(limits.stackBytes, task)) task();
+  state_->written += budget.written;
   return result;
 }
 

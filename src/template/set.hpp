@@ -41,6 +41,10 @@ struct Limits {
   int maxTemplateDepth = 100000;
   // The bytes all outputs of one execution may hold together.
   std::size_t maxOutputBytes = std::size_t{256} << 20;
+  // The bytes all executions of the set may write together (a chart's
+  // templates rendered one after another), so that many templates each
+  // under the limit above cannot fill the memory between them; 0 for none.
+  std::size_t maxSetOutputBytes = 0;
   // The actions, pipelines and other nodes one execution may evaluate, so
   // that templates calling each other many times over (which may print
   // nothing) end in an error instead of running for ages.

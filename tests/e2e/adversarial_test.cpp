@@ -97,6 +97,16 @@ const Case kCases[] = {
     {"TemplateNested10000",
      [](const fs::path& cwd) { WriteChart(cwd, {{"templates/deep.yaml", Repeat("{{ if 1 }}", 10000) + Repeat("{{ end }}", 10000)}}); },
      "bad", ""},  // as in Helm, deep nesting alone is no fault
+    {"TemplatesOf60MBEach",
+     [](const fs::path& cwd) {
+       std::vector<std::pair<std::string, std::string>> files;
+       for (int i = 0; i < 8; ++i) {
+         files.push_back({"templates/t" + std::to_string(i) + ".yaml",
+                          "{{- $s := repeat 1000000 \"x\" }}{{- range until 60 }}\n# {{ $s }}{{- end }}\n"});
+       }
+       WriteChart(cwd, files);
+     },
+     "bad", "template outputs exceed the limit of 67108864 bytes in all"},
     {"ChartArchivesNested1100", [](const fs::path& cwd) { WriteNestedChartArchives(cwd, 1100); }, "bad",
      "archive file exceed 4M"},
     {"YamlAliasBomb",

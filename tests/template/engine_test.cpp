@@ -112,6 +112,21 @@ TEST(Limits, OutputSize) {
   EXPECT_EQ(out, "abcdabcd");
 }
 
+// Executions one after another share the set's limit: each stays under
+// its own, and the third finds less left than it writes.
+TEST(Limits, OutputOfTheWholeSet) {
+  TemplateSet set("root");
+  set.SetLimits({.maxOutputBytes = 10, .maxSetOutputBytes = 20, .stackBytes = 0});
+  ASSERT_TRUE(set.Parse("t", "{{ range . }}abcd{{ end }}").ok());
+  const Value twice = Value::StringList({"1", "2"});
+  EXPECT_EQ(set.Execute("t", twice).value(), "abcdabcd");
+  EXPECT_EQ(set.Execute("t", twice).value(), "abcdabcd");
+  auto third = set.Execute("t", twice);
+  ASSERT_FALSE(third.ok());
+  EXPECT_EQ(third.error().message(),
+            R"(template: t:1:13: executing "t": template outputs exceed the limit of 20 bytes in all)");
+}
+
 TEST(Limits, TemplateDepth) {
   TemplateSet set("root");
   set.SetLimits({.maxTemplateDepth = 3});
