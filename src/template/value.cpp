@@ -779,25 +779,27 @@ void WriteLog::Collect() {
   // Each lock taken above is one reference that is not the program's.
   for (const auto& root : roots) nodes[root.get()].shares -= 1;
 
-  auto children = [](const Node& n, auto&& visit) {
+  // Calls visit(id, map, list, value) for each map or list that n holds.
+  auto eachContainer = [](const Node& n, auto&& visit) {
+    auto one = [&](const Value& v) {
+      if (v.kind() == Kind::Map) {
+        MapData* map = std::get<Value::MapPtr>(v.ref_).get();
+        visit(static_cast<const void*>(map), map, nullptr, v);
+      } else if (v.kind() == Kind::List) {
+        ListData* list = std::get<Value::ListPtr>(v.ref_).get();
+        visit(static_cast<const void*>(list), nullptr, list, v);
+      }
+    };
     if (n.map != nullptr) {
-      for (const auto& [key, v] : std::as_const(*n.map).entries()) visit(v);
+      for (const auto& [key, v] : std::as_const(*n.map).entries()) one(v);
     } else {
-      for (const Value& v : std::as_const(*n.list).items()) visit(v);
+      for (const Value& v : std::as_const(*n.list).items()) one(v);
     }
-  };
-  auto containerOf = [](const Value& v) -> std::pair<MapData*, ListData*> {
-    if (v.kind() == Kind::Map) return {std::get<Value::MapPtr>(v.ref_).get(), nullptr};
-    if (v.kind() == Kind::List) return {nullptr, std::get<Value::ListPtr>(v.ref_).get()};
-    return {nullptr, nullptr};
   };
   while (!work.empty()) {
     const Node node = nodes[work.back()];
     work.pop_back();
-    children(node, [&](const Value& v) {
-      auto [map, list] = containerOf(v);
-      if (map == nullptr && list == nullptr) return;
-      const void* id = map != nullptr ? static_cast<const void*>(map) : list;
+    eachContainer(node, [&](const void* id, MapData* map, ListData* list, const Value& v) {
       auto [it, fresh] = nodes.try_emplace(id);
       if (fresh) {
         it->second.map = map;
@@ -818,13 +820,11 @@ void WriteLog::Collect() {
   while (!work.empty()) {
     const Node node = nodes[work.back()];
     work.pop_back();
-    children(node, [&](const Value& v) {
-      auto [map, list] = containerOf(v);
-      if (map == nullptr && list == nullptr) return;
-      Node& child = nodes[map != nullptr ? static_cast<const void*>(map) : list];
+    eachContainer(node, [&](const void* id, MapData*, ListData*, const Value&) {
+      Node& child = nodes[id];
       if (!child.held) {
         child.held = true;
-        work.push_back(map != nullptr ? static_cast<const void*>(map) : list);
+        work.push_back(id);
       }
     });
   }
