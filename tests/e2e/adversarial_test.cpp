@@ -65,6 +65,20 @@ void WriteLyingZip(const fs::path& path) {
   WriteFile(path, bytes);
 }
 
+// A zip with a NUL byte inside an entry name, hiding a way out after it:
+// the name is written with a stand-in byte, then patched in both headers.
+void WriteZipWithNulInName(const fs::path& path) {
+  const std::string name = "bad/templates/aQ/../../../evil.yaml";
+  WriteArchive(path, ArchiveFormat::kZip, {{"bad/Chart.yaml", kChartYaml}, {name, "kind: ConfigMap\n"}});
+  std::string bytes = ReadFile(path);
+  std::string patched = name;
+  patched[name.find('Q')] = '\0';
+  for (std::size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at + 1)) {
+    bytes.replace(at, name.size(), patched);
+  }
+  WriteFile(path, bytes);
+}
+
 std::vector<ArchiveEntry> ManyEntries(int count) {
   std::vector<ArchiveEntry> entries;
   for (int i = 0; i < count; ++i) entries.push_back({"bad/f" + std::to_string(i), ""});
@@ -142,6 +156,8 @@ const Case kCases[] = {
                     {{"bad/Chart.yaml", kChartYaml}, {"bad/\xff\xfe.yaml", "x"}, {"bad/" + std::string(10000, 'n'), "x"}});
      },
      "bad.zip", "error unwrapping compressed package: "},
+    {"NulInAZipName", [](const fs::path& cwd) { WriteZipWithNulInName(cwd / "bad.zip"); }, "bad.zip",
+     "templates/a: file extension '' not valid"},  // the name ends at the NUL
 };
 
 class Adversarial : public ::testing::TestWithParam<Case> {};
