@@ -16,7 +16,8 @@ command -v zip >/dev/null 2>&1 || apt-get install -y zip >/dev/null
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" --target zuziradi_cli -j2 | tail -1
-BIN=$BUILD/zuziradi
+# Absolute: the runs below change folders.
+BIN=$(cd "$BUILD" && pwd)/zuziradi
 
 REPEAT=${REPEAT:-20}
 WORK=$(mktemp -d /tmp/zuziradi-bundle-bench.XXXXXX)
