@@ -10,6 +10,8 @@ find_package(fmt 9 REQUIRED)
 # Hashes, ciphers, keys and certificates of the template functions; bcrypt.
 find_package(OpenSSL 3 REQUIRED)
 pkg_check_modules(CRYPT REQUIRED IMPORTED_TARGET libcrypt>=4.4)
+# SHA-1 and SHA-256 without OpenSSL's start-up cost.
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle>=3.7)
 
 # The static archives of the same libraries, for programs linked with
 # ZUZIRADI_STATIC_PROGRAMS: a dynamically linked program spends most of a
@@ -35,4 +37,5 @@ if(ZUZIRADI_STATIC_PROGRAMS)
   zuziradi_find_static(PkgConfig__RE2 re2)
   zuziradi_find_static(OpenSSL__Crypto crypto)
   zuziradi_find_static(PkgConfig__CRYPT crypt)
+  zuziradi_find_static(PkgConfig__NETTLE nettle)
 endif()

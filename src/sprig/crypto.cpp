@@ -1,11 +1,14 @@
 // sprig's hashes, password functions, AES encryption and random values.
 #include <crypt.h>
+#include <nettle/sha1.h>
+#include <nettle/sha2.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <zlib.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -23,15 +26,22 @@ namespace {
 // ---------------------------------------------------------------------------
 // Hashes
 
-std::string hexDigest(const EVP_MD* md, std::string_view data) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  EVP_Digest(data.data(), data.size(), digest.data(), &size, md, nullptr);
+// The two hashes charts use most (checksum annotations) come from Nettle,
+// which needs no set-up: OpenSSL's first digest loads its configuration and
+// providers, which costs more than rendering a typical chart.
+template <typename Context, std::size_t Size>
+std::string hexDigest(void (*init)(Context*), void (*update)(Context*, std::size_t, const std::uint8_t*),
+                      void (*finish)(Context*, std::size_t, std::uint8_t*), std::string_view data) {
+  Context context;
+  init(&context);
+  update(&context, data.size(), reinterpret_cast<const std::uint8_t*>(data.data()));
+  std::array<std::uint8_t, Size> digest{};
+  finish(&context, digest.size(), digest.data());
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
+  for (const std::uint8_t byte : digest) {
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
   }
   return out;
 }
@@ -242,8 +252,12 @@ std::string uuidv4() {
 }  // namespace
 
 void AddCryptoFunctions(tmpl::FuncMap& funcs) {
-  funcs.Add("sha1sum", [](std::string s) { return hexDigest(EVP_sha1(), s); });
-  funcs.Add("sha256sum", [](std::string s) { return hexDigest(EVP_sha256(), s); });
+  funcs.Add("sha1sum", [](std::string s) {
+    return hexDigest<sha1_ctx, SHA1_DIGEST_SIZE>(sha1_init, sha1_update, sha1_digest, s);
+  });
+  funcs.Add("sha256sum", [](std::string s) {
+    return hexDigest<sha256_ctx, SHA256_DIGEST_SIZE>(sha256_init, sha256_update, sha256_digest, s);
+  });
   funcs.Add("adler32sum", [](std::string s) { return adler32sum(s); });
   funcs.Add("bcrypt", [](std::string s) { return bcrypt(s); });
   funcs.Add("htpasswd", [](std::string user, std::string password) { return htpasswd(user, password); });
