@@ -13,6 +13,7 @@ CommandSpec NewCmdCreate() {
   CommandSpec create;
   create.use = "create";
   create.shortText = "Creates a new Talvo package scaffold from scratch";
+  // The help text users know, word for word.
   create.longText =
       "Creates a new Talvo package scaffold from scratch, the scaffold will have a file structure and content\n"
       "that satisfies Talvo service package specification. Developers can modify the file content of the scaffold \n"

@@ -104,6 +104,7 @@ void Templates(Linter& linter) {
   std::string schemaErrors;
   collectSchemaErrors(*chart, *values, schemaErrors);
   if (!schemaErrors.empty()) {
+    // Helm's own wording, so that the message matches `helm lint`.
     linter.Add(LintSeverity::Error, kTemplatesPath,
                "values don't meet the specifications of the schema(s) in the following chart(s):\n" + schemaErrors);
     return;
