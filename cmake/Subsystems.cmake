@@ -4,6 +4,49 @@
 # whatever links the subsystem gets the closure of both.
 set_property(GLOBAL PROPERTY ZUZIRADI_SUBSYSTEMS "")
 
+# Compile settings every target of the project shares, whatever it links:
+# units whose flags and definitions agree can share one precompiled header.
+# fmt is used header-only (Debian ships no static libfmt for the static
+# programs); re2 and GoogleTest put -pthread on the units that use them.
+add_library(zz_settings INTERFACE)
+target_compile_definitions(zz_settings INTERFACE FMT_HEADER_ONLY=1)
+target_compile_options(zz_settings INTERFACE -pthread)
+target_link_options(zz_settings INTERFACE -pthread)
+
+# zuziradi_fuzz_coverage(TARGET): in a fuzzing build, TARGET's code reports
+# its coverage to libFuzzer. Only the library and the fuzz targets need it:
+# the tests of the same tree compile faster without.
+function(zuziradi_fuzz_coverage target)
+  if(ZUZIRADI_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+# zuziradi_test_settings(TARGET): test code is compiled without optimisation.
+# What the tests exercise, the library and the program, is compiled as the
+# build type says; the tests' own code is assertions and fixtures, which
+# compile in half the time at -O0.
+function(zuziradi_test_settings target)
+  target_link_libraries(${target} PRIVATE zz_settings)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
+# zuziradi_precompile(TARGET GROUP): TARGET compiles with the precompiled
+# header cmake/pch/GROUP.hpp. The first target of a group builds it; the
+# others reuse it, which needs the same compile settings (zz_settings).
+function(zuziradi_precompile target group)
+  if(NOT ZUZIRADI_PCH)
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY ZUZIRADI_PCH_${group})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${group}.hpp)
+    set_property(GLOBAL PROPERTY ZUZIRADI_PCH_${group} ${target})
+  endif()
+endfunction()
+
 function(zuziradi_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
@@ -17,7 +60,9 @@ function(zuziradi_subsystem name)
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>)
   # The public headers hold JSON values, so every subsystem sees nlohmann-json.
-  target_link_libraries(zz_${name} PUBLIC nlohmann_json::nlohmann_json PRIVATE ${ARG_LIBS})
+  target_link_libraries(zz_${name} PUBLIC nlohmann_json::nlohmann_json PRIVATE zz_settings ${ARG_LIBS})
+  zuziradi_fuzz_coverage(zz_${name})
+  zuziradi_precompile(zz_${name} library)
   foreach(dep IN LISTS ARG_DEPS)
     get_property(known GLOBAL PROPERTY ZUZIRADI_SUBSYSTEMS)
     if(NOT dep IN_LIST known)
@@ -90,7 +135,9 @@ function(zuziradi_test name)
   zuziradi_objects(objects ${ARG_SUBSYSTEMS})
   add_executable(${name} ${ARG_SOURCES} ${objects})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${objects_LIBS} zz_test_support GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${objects_LIBS} zz_test_support GTest::gtest_main)
+  zuziradi_test_settings(${name})
+  zuziradi_precompile(${name} tests)
   target_compile_definitions(${name} PRIVATE ZUZIRADI_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZUZIRADI_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
@@ -108,6 +155,7 @@ function(zuziradi_program target)
   endif()
   zuziradi_objects(objects ${ARG_SUBSYSTEMS})
   target_sources(${target} PRIVATE ${objects})
+  target_link_libraries(${target} PRIVATE zz_settings)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src)
   if(NOT ZUZIRADI_STATIC_PROGRAMS)
     target_link_libraries(${target} PRIVATE ${objects_LIBS})

@@ -1,9 +1,10 @@
 #!/bin/sh
-# Builds the libFuzzer targets with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs each for SECONDS (default 180) on its
-# seeds: the hand-made ones in fuzz/seeds/, the saved faults in
-# fuzz/regressions/, and inputs made from the shared corpus of real charts
-# and bundles. Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+# Runs each libFuzzer target of the sanitizer tree (build-san/, built here if
+# needed: clang, AddressSanitizer and UndefinedBehaviorSanitizer) for SECONDS
+# (default 180) on its seeds: the hand-made ones in fuzz/seeds/, the saved
+# faults in fuzz/regressions/, and inputs made from the shared corpus of real
+# charts and bundles. Targets run JOBS (default 2) at a time.
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 # A crashing input is kept as fuzz-crashes/<target>/crash-*; once its fault
 # is fixed, move it into fuzz/regressions/<target>/, which every test run
 # replays. Exits 1 when any target found a crash.
@@ -12,15 +13,14 @@ cd "$(dirname "$0")/.."
 seconds=${1:-180}
 [ $# -gt 0 ] && shift
 targets=${*:-"yaml json records crd tgz zip chart template bundle talvo"}
-build=build-fuzz
+build="build-san"
 corpus=../shared/corpus
+jobs=${JOBS:-2}
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
-  -DZUZIRADI_FUZZ=ON -DZUZIRADI_SANITIZE=ON -DZUZIRADI_TESTS=OFF -DZUZIRADI_BENCH=OFF >/dev/null
 programs=""
 for t in $targets; do programs="$programs fuzz_$t"; done
 # shellcheck disable=SC2086
-cmake --build "$build" -j"${JOBS:-2}" --target $programs
+sh scripts/build.sh --sanitize $programs
 
 # Seeds from the corpus, made once per build folder.
 seeds=$build/corpus-seeds
@@ -70,10 +70,9 @@ if [ -d "$corpus" ] && [ ! -d "$seeds" ]; then
   done
 fi
 
-failed=""
-summary=$build/summary.txt
-: >"$summary"
-for t in $targets; do
+# One target's run; its outcome goes to $build/<target>.status.
+fuzz_one() {
+  t=$1
   work=$build/work/$t
   crashes=fuzz-crashes/$t
   mkdir -p "$work" "$crashes"
@@ -82,16 +81,39 @@ for t in $targets; do
   dirs="$work fuzz/seeds/$t"
   [ -d "fuzz/regressions/$t" ] && dirs="$dirs fuzz/regressions/$t"
   [ -d "$seeds/$t" ] && dirs="$dirs $seeds/$t"
-  echo "== fuzz_$t for ${seconds}s"
   # shellcheck disable=SC2086
   if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$crashes/" $dict $dirs >"$build/$t.log" 2>&1; then
-    echo "$t: $(grep -E '^#[0-9]+.*(DONE|pulse)' "$build/$t.log" | tail -1)" | tee -a "$summary"
+    echo "$t: $(grep -E '^#[0-9]+.*(DONE|pulse)' "$build/$t.log" | tail -1)" >"$build/$t.status"
   else
-    failed="$failed $t"
-    tail -40 "$build/$t.log"
-    echo "$t: FAILED, input kept in $crashes/" | tee -a "$summary"
+    echo "$t: FAILED, input kept in $crashes/" >"$build/$t.status"
   fi
+}
+
+summary=$build/summary.txt
+: >"$summary"
+running=0
+for t in $targets; do
+  rm -f "$build/$t.status"
+  echo "== fuzz_$t for ${seconds}s"
+  fuzz_one "$t" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait
+    running=0
+  fi
+done
+wait
+failed=""
+for t in $targets; do
+  status=$(cat "$build/$t.status" 2>/dev/null || echo "$t: FAILED, no outcome recorded")
+  case "$status" in
+    *FAILED*)
+      failed="$failed $t"
+      tail -40 "$build/$t.log"
+      ;;
+  esac
+  echo "$status" | tee -a "$summary"
 done
 [ -z "$failed" ] || { echo "fuzzing found faults in:$failed"; exit 1; }

@@ -4,6 +4,7 @@
 // packing and unpacking share.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,10 @@
 #include "zuziradi/error.hpp"
 
 namespace zuziradi::archive {
+
+// Tar streams are written and read in blocks of 512 bytes.
+inline constexpr std::size_t kTarBlockSize = 512;
+using TarBlock = std::array<char, kTarBlockSize>;
 
 // "[kind] text": archive errors name their kind ("CompressError",
 // "DecompressError") in brackets before the text.

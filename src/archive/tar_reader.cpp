@@ -17,7 +17,6 @@
 namespace zuziradi::archive {
 namespace {
 
-constexpr std::size_t kBlock = 512;
 // The largest PAX record block or GNU long name Go accepts.
 constexpr std::int64_t kMaxSpecialFile = 1 << 20;
 constexpr std::int64_t kFolderModeBits = 040000;
@@ -31,9 +30,7 @@ const char* const kUnexpectedEof = "unexpected EOF";
 Error BudgetBytesError() { return Error("archive file exceed 4M"); }
 Error BudgetEntriesError() { return Error("archive file holds more than " + std::to_string(kMaxEntries) + " entries"); }
 
-using Block = std::array<char, kBlock>;
-
-std::string_view Field(const Block& b, std::size_t offset, std::size_t size) {
+std::string_view Field(const TarBlock& b, std::size_t offset, std::size_t size) {
   return std::string_view(b.data() + offset, size);
 }
 
@@ -82,17 +79,17 @@ struct NumberParser {
   }
 };
 
-bool IsZeroBlock(const Block& b) {
+bool IsZeroBlock(const TarBlock& b) {
   return std::all_of(b.begin(), b.end(), [](char c) { return c == 0; });
 }
 
 enum class Format { Unknown, V7, Ustar, Star, Gnu };
 
-Format FormatOf(const Block& b) {
+Format FormatOf(const TarBlock& b) {
   NumberParser p;
   std::int64_t stored = p.Octal(Field(b, 148, 8));
   std::int64_t unsignedSum = 0, signedSum = 0;
-  for (std::size_t i = 0; i < kBlock; ++i) {
+  for (std::size_t i = 0; i < kTarBlockSize; ++i) {
     char c = (i >= 148 && i < 156) ? ' ' : b[i];
     unsignedSum += static_cast<unsigned char>(c);
     signedSum += static_cast<signed char>(c);
@@ -206,16 +203,16 @@ Result<std::string> TgzEntryReader::ReadSpecial(std::int64_t size) {
 
 // Reads one header block: false at a clean end of the archive.
 Result<bool> TgzEntryReader::ReadHeaderBlock(TarEntryHeader& header) {
-  Block block;
-  auto n = ReadFull(block.data(), kBlock);
+  TarBlock block;
+  auto n = ReadFull(block.data(), kTarBlockSize);
   if (!n.ok()) return n.error();
   if (*n == 0) return false;
-  if (*n < kBlock) return Error(kUnexpectedEof);
+  if (*n < kTarBlockSize) return Error(kUnexpectedEof);
   if (IsZeroBlock(block)) {
-    n = ReadFull(block.data(), kBlock);
+    n = ReadFull(block.data(), kTarBlockSize);
     if (!n.ok()) return n.error();
     if (*n == 0) return false;
-    if (*n < kBlock) return Error(kUnexpectedEof);
+    if (*n < kTarBlockSize) return Error(kUnexpectedEof);
     if (IsZeroBlock(block)) return false;
     return Error(kBadHeader);
   }
@@ -255,7 +252,7 @@ Result<bool> TgzEntryReader::Next(TarEntryHeader& header) {
     remaining_ = 0;
     if (padding_ > 0) {
       // A stream that ends inside the padding ends the archive cleanly.
-      char pad[kBlock];
+      char pad[kTarBlockSize];
       auto n = ReadFull(pad, static_cast<std::size_t>(padding_));
       if (!n.ok()) return n.error();
       if (*n < static_cast<std::size_t>(padding_)) {
@@ -277,8 +274,8 @@ Result<bool> TgzEntryReader::Next(TarEntryHeader& header) {
       std::int64_t size = HeaderOnly(h.typeflag) ? 0 : h.size;
       if (size < 0) return Error(kBadHeader);
       remaining_ = size;
-      padding_ = (static_cast<std::int64_t>(kBlock) - size % static_cast<std::int64_t>(kBlock)) %
-                 static_cast<std::int64_t>(kBlock);
+      padding_ = (static_cast<std::int64_t>(kTarBlockSize) - size % static_cast<std::int64_t>(kTarBlockSize)) %
+                 static_cast<std::int64_t>(kTarBlockSize);
       return Ok();
     };
     ZZ_TRY(setData(header));

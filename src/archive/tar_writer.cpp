@@ -4,15 +4,14 @@
 #include <cstring>
 #include <map>
 
+#include "archive/archive.hpp"
+
 namespace zuziradi::archive {
 namespace {
 
-constexpr size_t kBlock = 512;
 constexpr size_t kNameField = 100;
 constexpr size_t kPrefixField = 155;
 constexpr int64_t kMaxOctal11 = 077777777777;  // largest value of a 12-byte field
-
-using Block = std::array<char, kBlock>;
 
 bool IsAscii(std::string_view text) {
   for (unsigned char c : text) {
@@ -30,13 +29,13 @@ std::string AsciiOnly(std::string_view text, size_t limit) {
   return out;
 }
 
-void PutText(Block& block, size_t offset, size_t width, std::string_view text) {
+void PutText(TarBlock& block, size_t offset, size_t width, std::string_view text) {
   if (text.empty()) return;
   std::memcpy(block.data() + offset, text.data(), std::min(width, text.size()));
 }
 
 // Zero-padded octal digits filling all but the field's last byte, which stays NUL.
-void PutOctal(Block& block, size_t offset, size_t width, int64_t value) {
+void PutOctal(TarBlock& block, size_t offset, size_t width, int64_t value) {
   for (size_t i = width - 1; i-- > 0;) {
     block[offset + i] = static_cast<char>('0' + (value & 7));
     value >>= 3;
@@ -64,9 +63,9 @@ std::string PaxRecord(const std::string& key, const std::string& value) {
   return std::to_string(length) + " " + key + "=" + value + "\n";
 }
 
-Block UstarBlock(std::string_view name, std::string_view prefix, char type, uint32_t mode, int64_t size,
+TarBlock UstarBlock(std::string_view name, std::string_view prefix, char type, uint32_t mode, int64_t size,
                  int64_t mtime) {
-  Block block{};
+  TarBlock block{};
   PutText(block, 0, kNameField, name);
   PutOctal(block, 100, 8, mode);
   PutOctal(block, 108, 8, 0);
@@ -89,7 +88,7 @@ Block UstarBlock(std::string_view name, std::string_view prefix, char type, uint
 
 }  // namespace
 
-Status TarWriter::WriteBlock(const char* block) { return out_.Write(block, kBlock); }
+Status TarWriter::WriteBlock(const char* block) { return out_.Write(block, kTarBlockSize); }
 
 Status TarWriter::WriteHeader(const TarHeader& header) {
   std::map<std::string, std::string> pax;  // sorted by key
@@ -118,13 +117,13 @@ Status TarWriter::WriteHeader(const TarHeader& header) {
     std::string paxName = slash == std::string::npos
                               ? "PaxHeaders.0/" + header.name
                               : header.name.substr(0, slash + 1) + "PaxHeaders.0/" + header.name.substr(slash + 1);
-    Block block = UstarBlock(AsciiOnly(paxName, kNameField), {}, 'x', 0, static_cast<int64_t>(records.size()), 0);
+    TarBlock block = UstarBlock(AsciiOnly(paxName, kNameField), {}, 'x', 0, static_cast<int64_t>(records.size()), 0);
     ZZ_TRY(WriteBlock(block.data()));
     remaining_ = entrySize_ = static_cast<int64_t>(records.size());
     ZZ_TRY(WriteData(records.data(), records.size()));
     ZZ_TRY(FinishEntry());
   }
-  Block block = UstarBlock(name, prefix, header.folder ? '5' : '0', header.mode & 07777, size, mtime);
+  TarBlock block = UstarBlock(name, prefix, header.folder ? '5' : '0', header.mode & 07777, size, mtime);
   ZZ_TRY(WriteBlock(block.data()));
   remaining_ = entrySize_ = header.folder ? 0 : header.size;
   return Ok();
@@ -138,14 +137,14 @@ Status TarWriter::WriteData(const void* data, size_t size) {
 
 Status TarWriter::FinishEntry() {
   if (remaining_ > 0) return Error("archive/tar: missed writing " + std::to_string(remaining_) + " bytes");
-  static const Block zeros{};
-  size_t padding = (kBlock - static_cast<size_t>(entrySize_ % static_cast<int64_t>(kBlock))) % kBlock;
+  static const TarBlock zeros{};
+  size_t padding = (kTarBlockSize - static_cast<size_t>(entrySize_ % static_cast<int64_t>(kTarBlockSize))) % kTarBlockSize;
   entrySize_ = 0;
   return padding == 0 ? Ok() : out_.Write(zeros.data(), padding);
 }
 
 Status TarWriter::Close() {
-  static const Block zeros{};
+  static const TarBlock zeros{};
   ZZ_TRY(WriteBlock(zeros.data()));
   return WriteBlock(zeros.data());
 }

@@ -7,6 +7,7 @@
 
 #include "codec/json_text.hpp"
 #include "gostd/strconv.hpp"
+#include "gostd/strings.hpp"
 
 namespace zuziradi::codec {
 
@@ -78,5 +79,54 @@ void Codec<Bytes>::decode(const Json& j, Bytes& v, DecodeContext& ctx) {
   if (!bytes.ok()) return ctx.fail(bytes.error().message());
   v.assign(std::move(*bytes));
 }
+
+namespace detail {
+namespace {
+
+void* resolve(const FieldEntry& e, void* record) {
+  for (auto step : e.access) record = step(record);
+  return record;
+}
+
+// The entry a JSON key fills: the exact key, else the first key equal to it
+// without regard to letter case, as Go's decoder matches.
+const FieldEntry* findEntry(const RecordTable& table, std::string_view key) {
+  if (auto it = table.exactIndex.find(key); it != table.exactIndex.end()) return &table.entries[it->second];
+  for (const auto& e : table.entries) {
+    if (gostd::strings::EqualFold(key, e.key)) return &e;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Json encodeRecord(const RecordTable& table, const void* record) {
+  Json out = Json::object();
+  auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+  for (const auto& e : table.entries) {
+    const void* p = resolve(e, const_cast<void*>(record));
+    if (e.emit == Emit::OmitEmpty && e.isEmpty(p)) continue;
+    members.emplace_back(e.key, e.encode(p));
+  }
+  return out;
+}
+
+void decodeRecord(const RecordTable& table, const Json& j, void* record, DecodeContext& ctx) {
+  if (j.is_null()) return;
+  if (!j.is_object()) return ctx.typeMismatch(j, table.goType);
+  auto savedStruct = ctx.structName;
+  for (const auto& [key, value] : j.items()) {
+    const FieldEntry* e = findEntry(table, key);
+    if (!e) continue;
+    ctx.structName = table.name;
+    ctx.path.push_back(e->key);
+    e->decode(value, resolve(*e, record), ctx);
+    ctx.path.pop_back();
+    if (ctx.failed()) break;
+  }
+  ctx.structName = savedStruct;
+}
+
+}  // namespace detail
 
 }  // namespace zuziradi::codec

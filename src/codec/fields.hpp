@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "codec/base64.hpp"
-#include "gostd/strings.hpp"
 #include "zuziradi/error.hpp"
 #include "zuziradi/values.hpp"
 
@@ -307,76 +306,23 @@ struct FieldEntry {
   void (*decode)(const Json&, void*, DecodeContext&);
 };
 
-template <class T, std::size_t I>
-void* memberAddress(void* record) {
-  constexpr auto f = std::get<I>(Record<T>::fields);
-  return &(static_cast<T*>(record)->*f.member);
-}
+// A record's field table, flattened, with an index of its exact keys.
+struct RecordTable {
+  std::string_view name;  // Record<T>::name, for Go's field error texts
+  std::string goType;     // "package.Name"
+  std::vector<FieldEntry> entries;
+  std::unordered_map<std::string_view, std::size_t> exactIndex;
+};
 
-template <class M>
-Json encodeErased(const void* p) { return Codec<M>::encode(*static_cast<const M*>(p)); }
-template <class M>
-bool isEmptyErased(const void* p) { return Codec<M>::isEmpty(*static_cast<const M*>(p)); }
-template <class M>
-void decodeErased(const Json& j, void* p, DecodeContext& ctx) { Codec<M>::decode(j, *static_cast<M*>(p), ctx); }
-
+// The table of record T, built on first use. Its definition is in
+// codec/record_table.hpp and compiled once per record, in the unit of the
+// record's subsystem that lists it (ZZ_RECORD_TABLE): a unit that encodes or
+// decodes records calls the tables and does not compile them again.
 template <class T>
-const std::vector<FieldEntry>& fieldEntries();
+const RecordTable& recordTable();
 
-template <class T, std::size_t I>
-void appendEntries(std::vector<FieldEntry>& out) {
-  constexpr auto f = std::get<I>(Record<T>::fields);
-  using M = std::remove_reference_t<decltype(std::declval<T&>().*f.member)>;
-  if constexpr (IsRecord<M>) {
-    if (f.embedded) {
-      for (FieldEntry inner : fieldEntries<M>()) {
-        inner.access.insert(inner.access.begin(), &memberAddress<T, I>);
-        out.push_back(std::move(inner));
-      }
-      return;
-    }
-  }
-  out.push_back({f.key, f.emit, {&memberAddress<T, I>}, &encodeErased<M>, &isEmptyErased<M>, &decodeErased<M>});
-}
-
-template <class T>
-const std::vector<FieldEntry>& fieldEntries() {
-  static const std::vector<FieldEntry> entries = [] {
-    std::vector<FieldEntry> out;
-    constexpr std::size_t n = std::tuple_size_v<std::decay_t<decltype(Record<T>::fields)>>;
-    [&]<std::size_t... I>(std::index_sequence<I...>) { (appendEntries<T, I>(out), ...); }(std::make_index_sequence<n>{});
-    return out;
-  }();
-  return entries;
-}
-
-inline void* resolve(const FieldEntry& e, void* record) {
-  for (auto step : e.access) record = step(record);
-  return record;
-}
-
-// Exact-key index of a record's entries.
-template <class T>
-const std::unordered_map<std::string_view, std::size_t>& exactIndex() {
-  static const auto index = [] {
-    std::unordered_map<std::string_view, std::size_t> m;
-    const auto& entries = fieldEntries<T>();
-    for (std::size_t i = 0; i < entries.size(); ++i) m.emplace(entries[i].key, i);
-    return m;
-  }();
-  return index;
-}
-
-template <class T>
-const FieldEntry* findEntry(std::string_view key) {
-  const auto& entries = fieldEntries<T>();
-  const auto& index = exactIndex<T>();
-  if (auto it = index.find(key); it != index.end()) return &entries[it->second];
-  for (const auto& e : entries) {
-    if (gostd::strings::EqualFold(key, e.key)) return &e;
-  }
-  return nullptr;
-}
+Json encodeRecord(const RecordTable& table, const void* record);
+void decodeRecord(const RecordTable& table, const Json& j, void* record, DecodeContext& ctx);
 
 }  // namespace detail
 
@@ -389,34 +335,16 @@ template <class T>
 struct Codec<T, std::enable_if_t<IsRecord<T>>> {
   static std::string goType() { return goTypeName<T>(); }
   static bool isEmpty(const T&) { return false; }
-
-  static Json encode(const T& record) {
-    Json out = Json::object();
-    auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
-    for (const auto& e : detail::fieldEntries<T>()) {
-      const void* p = detail::resolve(e, const_cast<T*>(&record));
-      if (e.emit == Emit::OmitEmpty && e.isEmpty(p)) continue;
-      members.emplace_back(e.key, e.encode(p));
-    }
-    return out;
-  }
-
+  static Json encode(const T& record) { return detail::encodeRecord(detail::recordTable<T>(), &record); }
   static void decode(const Json& j, T& record, DecodeContext& ctx) {
-    if (j.is_null()) return;
-    if (!j.is_object()) return ctx.typeMismatch(j, goType());
-    auto savedStruct = ctx.structName;
-    for (const auto& [key, value] : j.items()) {
-      const detail::FieldEntry* e = detail::findEntry<T>(key);
-      if (!e) continue;
-      ctx.structName = Record<T>::name;
-      ctx.path.push_back(e->key);
-      e->decode(value, detail::resolve(*e, &record), ctx);
-      ctx.path.pop_back();
-      if (ctx.failed()) break;
-    }
-    ctx.structName = savedStruct;
+    detail::decodeRecord(detail::recordTable<T>(), j, &record, ctx);
   }
 };
+
+// Declares that record T's table is compiled in one unit of its subsystem
+// (ZZ_RECORD_TABLE there); written after the record's Record specialisation.
+#define ZZ_EXTERN_RECORD_TABLE(T) \
+  extern template const ::zuziradi::codec::detail::RecordTable& ::zuziradi::codec::detail::recordTable<T>();
 
 // Record (or any value) <-> DOM.
 template <class T>

@@ -8,8 +8,6 @@ namespace zuziradi::gostd::strconv {
 
 namespace {
 
-constexpr char kLowerHex[] = "0123456789abcdef";
-
 enum class Escape {
   kPrintable,  // keep runes that unicode::IsPrint accepts
   kASCII,      // keep printable ASCII only
@@ -17,7 +15,8 @@ enum class Escape {
 };
 
 void AppendHex(std::string& out, char32_t value, int digits) {
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kLowerHex[(value >> shift) & 0xF];
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHexDigits[(value >> shift) & 0xF];
 }
 
 void AppendEscapedRune(std::string& out, char32_t r, char quote, Escape mode) {

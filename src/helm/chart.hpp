@@ -176,6 +176,7 @@ struct Record<helm::Maintainer> {
       std::make_tuple(field("name", &helm::Maintainer::Name), field("email", &helm::Maintainer::Email),
                       field("url", &helm::Maintainer::URL));
 };
+ZZ_EXTERN_RECORD_TABLE(helm::Maintainer)
 
 template <>
 struct Record<helm::Dependency> {
@@ -186,6 +187,7 @@ struct Record<helm::Dependency> {
       field("tags", &helm::Dependency::Tags), field("enabled", &helm::Dependency::Enabled),
       field("import-values", &helm::Dependency::ImportValues), field("alias", &helm::Dependency::Alias));
 };
+ZZ_EXTERN_RECORD_TABLE(helm::Dependency)
 
 template <>
 struct Record<helm::Metadata> {
@@ -201,6 +203,7 @@ struct Record<helm::Metadata> {
       field("kubeVersion", &helm::Metadata::KubeVersion), field("dependencies", &helm::Metadata::Dependencies),
       field("type", &helm::Metadata::Type));
 };
+ZZ_EXTERN_RECORD_TABLE(helm::Metadata)
 
 // Decoded as Go's time.Time decodes JSON: the literal must be an RFC 3339
 // time in quotes, else the decode fails with time.Parse's error.
@@ -219,5 +222,6 @@ struct Record<helm::Lock> {
       std::make_tuple(always("generated", &helm::Lock::Generated), always("digest", &helm::Lock::Digest),
                       always("dependencies", &helm::Lock::Dependencies));
 };
+ZZ_EXTERN_RECORD_TABLE(helm::Lock)
 
 }  // namespace zuziradi::codec

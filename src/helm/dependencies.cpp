@@ -9,10 +9,6 @@
 namespace zuziradi::helm {
 namespace {
 
-void Warn(Warnings* warnings, std::string line) {
-  if (warnings) warnings->push_back(std::move(line));
-}
-
 bool Declares(const Dependency& dep, const Chart& chart) {
   return chart.Name() == dep.Name && IsCompatibleRange(dep.Version, chart.metadata.Version);
 }

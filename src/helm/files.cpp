@@ -36,7 +36,7 @@ std::string asYaml(const tmpl::MapData& files, std::string (*encode)(std::string
 std::string plain(std::string_view data) { return std::string(data); }
 std::string base64(std::string_view data) { return codec::base64Encode(data); }
 
-std::shared_ptr<const tmpl::FuncMap> methods() {
+std::shared_ptr<const tmpl::FuncMap> filesMethods() {
   auto m = std::make_shared<tmpl::FuncMap>();
   m->Add("GetBytes", [](Call& c, std::string name) -> Value {
     const Value* v = receiver(c).Find(name);
@@ -75,7 +75,7 @@ std::shared_ptr<const tmpl::FuncMap> methods() {
 
 const tmpl::TypeRef& FilesType() {
   static const tmpl::TypeRef kType =
-      tmpl::Type::Named("engine.files", tmpl::Type::MapOf(tmpl::Type::Bytes()), methods());
+      tmpl::Type::Named("engine.files", tmpl::Type::MapOf(tmpl::Type::Bytes()), filesMethods());
   return kType;
 }
 

@@ -2,11 +2,11 @@
 
 #include "gostd/path.hpp"
 #include "gostd/strings.hpp"
+#include "helm/loader.hpp"
 
 namespace zuziradi::helm {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A line as long as Go's line scanner's largest token fails the scan.
 constexpr std::size_t kMaxLine = 64 * 1024;
 

@@ -36,14 +36,6 @@ Error mustBeOfType(std::string_view key, std::string_view type) {
 bool isObject(const Json& v) { return v.is_object(); }
 bool isObjectOrBool(const Json& v) { return v.is_object() || v.is_boolean(); }
 
-// Keys of an object in byte order: the library ranges over Go maps here.
-std::vector<std::string> sortedKeys(const Json& object) {
-  std::vector<std::string> keys;
-  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
-  std::sort(keys.begin(), keys.end());
-  return keys;
-}
-
 // A non-negative-or-not integer keyword: a JSON integer that fits an int64
 // (the library reads it with json.Number.Int64).
 std::optional<std::int64_t> integerValue(const Json& v) {
@@ -350,7 +342,7 @@ class Compiler {
         return Error("unable to validate schema: interface conversion: interface {} is bool, not map[string]interface {}");
       }
       if (!defs.is_object()) return invalidType("array of schemas", "definitions");
-      for (const std::string& key : sortedKeys(defs)) {
+      for (const std::string& key : SortedKeys(defs)) {
         const Json& def = defs.at(key);
         if (!isObjectOrBool(def)) return invalidType("array of schemas", "definitions");
         auto parsed = child(def, depth);
@@ -385,7 +377,7 @@ class Compiler {
     if (has("properties")) {
       const Json& props = at("properties");
       if (!isObject(props)) return mustBeOfType("properties", "object");
-      for (const std::string& key : sortedKeys(props)) {
+      for (const std::string& key : SortedKeys(props)) {
         auto parsed = child(props.at(key), depth);
         if (!parsed.ok()) return parsed.error();
         sub.properties.emplace_back(key, *parsed);
@@ -408,7 +400,7 @@ class Compiler {
     if (has("patternProperties")) {
       const Json& pp = at("patternProperties");
       if (!isObject(pp)) return invalidType("schema", "patternProperties");
-      for (const std::string& key : sortedKeys(pp)) {
+      for (const std::string& key : SortedKeys(pp)) {
         auto re = gostd::regexp::Regexp::Compile(key);
         if (!re.ok()) return Error("Invalid regex pattern '" + key + "'");
         auto parsed = child(pp.at(key), depth);
@@ -428,7 +420,7 @@ class Compiler {
     if (has("dependencies")) {
       const Json& deps = at("dependencies");
       if (!isObject(deps)) return mustBeOfType("dependencies", "object");
-      for (const std::string& key : sortedKeys(deps)) {
+      for (const std::string& key : SortedKeys(deps)) {
         const Json& dep = deps.at(key);
         if (dep.is_array()) {
           std::vector<std::string> names;
@@ -676,6 +668,14 @@ class Compiler {
 };
 
 }  // namespace
+
+std::vector<std::string> SortedKeys(const Json& object) {
+  std::vector<std::string> keys;
+  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
 }  // namespace schema
 
 std::string SchemaError::String() const { return field + ": " + description; }

@@ -95,6 +95,9 @@ bool IsMultipleOf(const Json& value, const Json& divisor);
 // A number as the library prints it in a message (1, 0.5, 1e+06).
 std::string NumberText(const Json& number);
 
+// Keys of an object in byte order: the library ranges over Go maps here.
+std::vector<std::string> SortedKeys(const Json& object);
+
 // The library's format checks ("date-time", "email", "ipv4", "uri", ...);
 // unknown formats and values that are not texts pass.
 bool IsFormat(std::string_view format, const Json& value);

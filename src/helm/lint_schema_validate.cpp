@@ -136,13 +136,6 @@ bool hasType(const Sub& sub, std::string_view type) {
   return std::find(sub.types.begin(), sub.types.end(), type) != sub.types.end();
 }
 
-std::vector<std::string> sortedKeys(const Json& object) {
-  std::vector<std::string> keys;
-  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
-  std::sort(keys.begin(), keys.end());
-  return keys;
-}
-
 class Validator {
  public:
   bool ranAway() const { return ranAway_; }
@@ -267,7 +260,7 @@ class Validator {
       add(out, ctx, "Must not validate the schema (not)");
     }
     if (!sub.dependencies.empty() && value.is_object()) {
-      for (const std::string& key : sortedKeys(value)) {
+      for (const std::string& key : SortedKeys(value)) {
         auto dep = std::find_if(sub.dependencies.begin(), sub.dependencies.end(),
                                 [&](const auto& d) { return d.first == key; });
         if (dep == sub.dependencies.end()) continue;
@@ -397,7 +390,7 @@ class Validator {
         add(out, ctx, name + " is required");
       }
     }
-    const std::vector<std::string> keys = sortedKeys(value);
+    const std::vector<std::string> keys = SortedKeys(value);
     for (const std::string& key : keys) {
       bool described = std::any_of(sub.properties.begin(), sub.properties.end(),
                                    [&](const auto& p) { return p.first == key; });

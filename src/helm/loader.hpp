@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "helm/chart.hpp"
@@ -20,6 +21,14 @@ namespace zuziradi::helm {
 // Lines Helm writes to its log while it loads or computes values (found
 // symbolic links, coalescing conflicts, ...), collected instead of printed.
 using Warnings = std::vector<std::string>;
+
+// Adds a line to the caller's warnings, if the caller collects them.
+inline void Warn(Warnings* warnings, std::string line) {
+  if (warnings) warnings->push_back(std::move(line));
+}
+
+// The UTF-8 byte order mark, which Helm drops from the start of some files.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Sub-charts may nest this deep below the chart being loaded.
 inline constexpr int kMaxChartDepth = 64;

@@ -24,8 +24,6 @@ Result<Chart> LoadFilesIn(std::vector<File> files, LoadContext& ctx);
 Result<Chart> LoadDirIn(const std::string& dir, LoadContext& ctx);
 Result<std::vector<File>> ReadArchiveEntries(archive::TgzEntryReader& reader);
 
-inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 inline std::string WithoutByteOrderMark(std::string data) {
   if (std::string_view(data).starts_with(kByteOrderMark)) data.erase(0, kByteOrderMark.size());
   return data;

@@ -76,6 +76,7 @@ struct Record<helm::HelmReleaseSpec> {
   static constexpr auto fields = std::make_tuple(always("name", &T::Name), always("version", &T::Version),
                                                  always("source", &T::Source), always("values", &T::Values));
 };
+ZZ_EXTERN_RECORD_TABLE(helm::HelmReleaseSpec)
 
 template <>
 struct Record<helm::HelmRelease> {
@@ -84,5 +85,6 @@ struct Record<helm::HelmRelease> {
   static constexpr auto fields = std::make_tuple(field("kind", &T::Kind), field("apiVersion", &T::APIVersion),
                                                  always("metadata", &T::Metadata), always("spec", &T::Spec));
 };
+ZZ_EXTERN_RECORD_TABLE(helm::HelmRelease)
 
 }  // namespace zuziradi::codec

@@ -85,7 +85,7 @@ const tmpl::TypeRef& dependencyPointer() {
   return kType;
 }
 
-Value strings(const List<std::string>& list) {
+Value stringList(const List<std::string>& list) {
   if (list.isNull()) return Value::NilList(tmpl::Type::StringSlice());
   return Value::StringList(list.items());
 }
@@ -145,7 +145,7 @@ Value dependency(const Box<Dependency>& box) {
   shape.typeName = "chart.Dependency";
   shape.pointer = true;
   shape.fields = {{"Name", str(d.Name)},           {"Version", str(d.Version)}, {"Repository", str(d.Repository)},
-                  {"Condition", str(d.Condition)}, {"Tags", strings(d.Tags)},   {"Enabled", Value::Bool(d.Enabled)},
+                  {"Condition", str(d.Condition)}, {"Tags", stringList(d.Tags)},   {"Enabled", Value::Bool(d.Enabled)},
                   {"ImportValues", imports},       {"Alias", str(d.Alias)}};
   shape.json = codec::ToJsonValue(d);
   return StructObject::Make(std::move(shape));
@@ -176,10 +176,10 @@ Value MakeChartObject(const Metadata& m, bool isRoot) {
   meta.comparable = false;
   meta.fields = {{"Name", str(m.Name)},
                  {"Home", str(m.Home)},
-                 {"Sources", strings(m.Sources)},
+                 {"Sources", stringList(m.Sources)},
                  {"Version", str(m.Version)},
                  {"Description", str(m.Description)},
-                 {"Keywords", strings(m.Keywords)},
+                 {"Keywords", stringList(m.Keywords)},
                  {"Maintainers", pointers(m.Maintainers, maintainerPointer(), maintainer)},
                  {"Icon", str(m.Icon)},
                  {"APIVersion", str(m.APIVersion)},

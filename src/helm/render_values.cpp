@@ -29,7 +29,7 @@ bool isPlainTable(const Value& v) {
 Error noTable(std::string_view key) { return Error(gostd::strconv::Quote(key) + " is not a table"); }
 Error noValue(std::string_view key) { return Error(gostd::strconv::Quote(key) + " is not a value"); }
 
-std::shared_ptr<const tmpl::FuncMap> methods() {
+std::shared_ptr<const tmpl::FuncMap> valuesMethods() {
   auto m = std::make_shared<tmpl::FuncMap>();
   m->Add("AsMap", [](Call& c) -> Value {
     const Value& v = c.receiver();
@@ -50,7 +50,7 @@ std::shared_ptr<const tmpl::FuncMap> methods() {
 }  // namespace
 
 const tmpl::TypeRef& ValuesType() {
-  static const tmpl::TypeRef kType = tmpl::Type::Named("chartutil.Values", tmpl::Type::InterfaceMap(), methods());
+  static const tmpl::TypeRef kType = tmpl::Type::Named("chartutil.Values", tmpl::Type::InterfaceMap(), valuesMethods());
   return kType;
 }
 

@@ -64,10 +64,6 @@ std::string ConcatPrefix(std::string_view a, std::string_view b) {
 
 std::string GoValue(const Json& value) { return gostd::fmt::Sprintf("%v", gostd::fmt::Arg(value)); }
 
-void Warn(Warnings* warnings, std::string line) {
-  if (warnings) warnings->push_back(std::move(line));
-}
-
 void CoalesceTablesAt(Json& dst, const Json& src, std::string prefix, Warnings* warnings) {
   // Level by level: the members of one map are settled before any of its
   // maps is entered, so that the pointers kept for later stay valid.

@@ -84,7 +84,8 @@ constexpr auto crdFields() {
     using T = kube::NS::TYPE;                                               \
     static constexpr std::string_view name = #TYPE, package = #NS;         \
     static constexpr auto fields = FIELDS;                                  \
-  };
+  };                                                                        \
+  ZZ_EXTERN_RECORD_TABLE(kube::NS::TYPE)
 
 #define ZZ_CRD_SHARED_RECORDS(NS)                                                                   \
   ZZ_CRD_RECORD(NS, CustomResourceValidation, crd_detail::validationFields<T>())                   \

@@ -14,6 +14,7 @@ struct Record<kube::ExternalDocumentation> {
   static constexpr std::string_view name = "ExternalDocumentation", package = "v1";
   static constexpr auto fields = std::make_tuple(field("description", &T::Description), field("url", &T::URL));
 };
+ZZ_EXTERN_RECORD_TABLE(kube::ExternalDocumentation)
 
 template <>
 struct Record<kube::JSONSchemaProps> {
@@ -40,6 +41,7 @@ struct Record<kube::JSONSchemaProps> {
       field("x-kubernetes-list-map-keys", &T::XListMapKeys), field("x-kubernetes-list-type", &T::XListType),
       field("x-kubernetes-map-type", &T::XMapType));
 };
+ZZ_EXTERN_RECORD_TABLE(kube::JSONSchemaProps)
 
 template <>
 struct Codec<kube::JSONValue> {

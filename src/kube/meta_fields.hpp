@@ -12,6 +12,7 @@ struct Record<TypeMeta> {
   static constexpr std::string_view name = "TypeMeta", package = "v1";
   static constexpr auto fields = std::make_tuple(field("kind", &T::Kind), field("apiVersion", &T::APIVersion));
 };
+ZZ_EXTERN_RECORD_TABLE(TypeMeta)
 
 // --- meta/v1 object metadata -------------------------------------------------
 
@@ -24,6 +25,7 @@ struct Record<kube::OwnerReference> {
       always("uid", &T::UID), field("controller", &T::Controller),
       field("blockOwnerDeletion", &T::BlockOwnerDeletion));
 };
+ZZ_EXTERN_RECORD_TABLE(kube::OwnerReference)
 
 template <>
 struct Record<kube::ManagedFieldsEntry> {
@@ -34,6 +36,7 @@ struct Record<kube::ManagedFieldsEntry> {
       field("time", &T::Time), field("fieldsType", &T::FieldsType), field("fieldsV1", &T::FieldsV1),
       field("subresource", &T::Subresource));
 };
+ZZ_EXTERN_RECORD_TABLE(kube::ManagedFieldsEntry)
 
 template <>
 struct Record<kube::ObjectMeta> {
@@ -49,5 +52,6 @@ struct Record<kube::ObjectMeta> {
       field("finalizers", &T::Finalizers), field("clusterName", &T::ClusterName),
       field("managedFields", &T::ManagedFields));
 };
+ZZ_EXTERN_RECORD_TABLE(kube::ObjectMeta)
 
 }  // namespace zuziradi::codec

@@ -15,6 +15,7 @@ struct Record<Logo> {
   static constexpr std::string_view name = "Logo", package = "v1alpha1";
   static constexpr auto fields = std::make_tuple(field("base64data", &T::Data), field("mediaType", &T::MediaType));
 };
+ZZ_EXTERN_RECORD_TABLE(Logo)
 
 template <>
 struct Record<AppLink> {
@@ -22,6 +23,7 @@ struct Record<AppLink> {
   static constexpr std::string_view name = "AppLink", package = "v1alpha1";
   static constexpr auto fields = std::make_tuple(field("name", &T::Name), field("url", &T::URL));
 };
+ZZ_EXTERN_RECORD_TABLE(AppLink)
 
 template <>
 struct Record<Maintainer> {
@@ -29,6 +31,7 @@ struct Record<Maintainer> {
   static constexpr std::string_view name = "Maintainer", package = "v1alpha1";
   static constexpr auto fields = std::make_tuple(field("name", &T::Name), field("email", &T::Email));
 };
+ZZ_EXTERN_RECORD_TABLE(Maintainer)
 
 template <>
 struct Record<PackageReference> {
@@ -36,6 +39,7 @@ struct Record<PackageReference> {
   static constexpr std::string_view name = "PackageReference", package = "v1alpha1";
   static constexpr auto fields = std::make_tuple(always("name", &T::Name), always("version", &T::Version));
 };
+ZZ_EXTERN_RECORD_TABLE(PackageReference)
 
 template <>
 struct Record<ResourceMeta> {
@@ -47,6 +51,7 @@ struct Record<ResourceMeta> {
       field("displayName", &T::DisplayName), field("description", &T::Description),
       always("example", &T::Example));
 };
+ZZ_EXTERN_RECORD_TABLE(ResourceMeta)
 
 template <>
 struct Record<PackageMeta> {
@@ -63,6 +68,7 @@ struct Record<PackageMeta> {
       field("containerImage", &T::ContainerImage), field("maintainers", &T::Maintainers),
       field("serviceProviders", &T::ServiceProviders), field("requiredServices", &T::RequiredServices));
 };
+ZZ_EXTERN_RECORD_TABLE(PackageMeta)
 
 template <>
 struct Record<CredentialReference> {
@@ -71,6 +77,7 @@ struct Record<CredentialReference> {
   static constexpr auto fields =
       std::make_tuple(always("secretName", &T::SecretName), always("type", &T::Type), always("keys", &T::Keys));
 };
+ZZ_EXTERN_RECORD_TABLE(CredentialReference)
 
 template <>
 struct Record<ServiceEntry> {
@@ -79,6 +86,7 @@ struct Record<ServiceEntry> {
   static constexpr auto fields = std::make_tuple(always("entryName", &T::EntryName), always("entryType", &T::EntryType),
                                                  always("endpoint", &T::Endpoint), field("credential", &T::Credential));
 };
+ZZ_EXTERN_RECORD_TABLE(ServiceEntry)
 
 template <>
 struct Record<Restriction> {
@@ -86,6 +94,7 @@ struct Record<Restriction> {
   static constexpr std::string_view name = "Restriction", package = "v1alpha1";
   static constexpr auto fields = std::make_tuple(field("scenes", &T::Scenes));
 };
+ZZ_EXTERN_RECORD_TABLE(Restriction)
 
 template <>
 struct Record<Descriptor> {
@@ -95,6 +104,7 @@ struct Record<Descriptor> {
       always("path", &T::Path), field("restriction", &T::Restriction), field("displayName", &T::DisplayName),
       field("description", &T::Description), field("x-descriptors", &T::XDescriptors), field("value", &T::Value));
 };
+ZZ_EXTERN_RECORD_TABLE(Descriptor)
 
 template <>
 struct Record<VersionDefinition> {
@@ -103,6 +113,7 @@ struct Record<VersionDefinition> {
   static constexpr auto fields = std::make_tuple(always("description", &T::Description), always("tags", &T::Tags),
                                                  always("path", &T::Path), always("mode", &T::Mode));
 };
+ZZ_EXTERN_RECORD_TABLE(VersionDefinition)
 
 template <>
 struct Record<Resource> {
@@ -115,6 +126,7 @@ struct Record<Resource> {
       field("specDescriptors", &T::SpecDescriptors), field("statusDescriptors", &T::StatusDescriptors),
       field("versionDefinition", &T::VersionDefinition));
 };
+ZZ_EXTERN_RECORD_TABLE(Resource)
 
 template <>
 struct Record<StrategyDeploymentSpec> {
@@ -122,6 +134,7 @@ struct Record<StrategyDeploymentSpec> {
   static constexpr std::string_view name = "StrategyDeploymentSpec", package = "v1alpha1";
   static constexpr auto fields = std::make_tuple(always("name", &T::Name), always("spec", &T::Spec));
 };
+ZZ_EXTERN_RECORD_TABLE(StrategyDeploymentSpec)
 
 template <>
 struct Record<StrategyPermissions> {
@@ -130,6 +143,7 @@ struct Record<StrategyPermissions> {
   static constexpr auto fields =
       std::make_tuple(always("serviceAccountName", &T::ServiceAccountName), always("rules", &T::Rules));
 };
+ZZ_EXTERN_RECORD_TABLE(StrategyPermissions)
 
 template <>
 struct Record<InstallDependency> {
@@ -140,6 +154,7 @@ struct Record<InstallDependency> {
       field("permissions", &T::Permissions), field("clusterPermissions", &T::ClusterPermissions),
       field("customResourceDefinitions", &T::CustomResourceDefinitions));
 };
+ZZ_EXTERN_RECORD_TABLE(InstallDependency)
 
 template <>
 struct Record<UpgradeDependency> {
@@ -148,6 +163,7 @@ struct Record<UpgradeDependency> {
   static constexpr auto fields = std::make_tuple(field("version", &T::Version), field("skipRange", &T::SkipRange),
                                                  field("replaces", &T::Replaces), field("skips", &T::Skips));
 };
+ZZ_EXTERN_RECORD_TABLE(UpgradeDependency)
 
 template <>
 struct Record<LifecycleSpec> {
@@ -156,6 +172,7 @@ struct Record<LifecycleSpec> {
   static constexpr auto fields = std::make_tuple(always("install", &T::Install), always("upgrade", &T::Upgrade),
                                                  field("operations", &T::Operations));
 };
+ZZ_EXTERN_RECORD_TABLE(LifecycleSpec)
 
 template <>
 struct Record<ServicePackage> {
@@ -164,6 +181,7 @@ struct Record<ServicePackage> {
   static constexpr auto fields = std::make_tuple(always("meta", &T::Meta), always("resources", &T::Resources),
                                                  always("lifecycle", &T::Lifecycle), always("raw", &T::Raw));
 };
+ZZ_EXTERN_RECORD_TABLE(ServicePackage)
 
 template <>
 struct Record<CustomResource> {
@@ -172,5 +190,6 @@ struct Record<CustomResource> {
   static constexpr auto fields = std::make_tuple(field("kind", &T::Kind), field("apiVersion", &T::APIVersion),
                                                  always("metadata", &T::Metadata), field("spec", &T::Spec));
 };
+ZZ_EXTERN_RECORD_TABLE(CustomResource)
 
 }  // namespace zuziradi::codec

@@ -199,7 +199,8 @@ struct Codec<operator_::OperatorVersion> {
     using T = operator_::Type;                                           \
     static constexpr std::string_view name = Name, package = "v1alpha1"; \
     static constexpr auto fields = std::make_tuple(__VA_ARGS__);         \
-  };
+  };                                                                     \
+  ZZ_EXTERN_RECORD_TABLE(operator_::Type)
 
 ZZ_OPERATOR_RECORD(PackageChannel, "PackageChannel", always("name", &T::Name), always("currentCSV", &T::CurrentCSVName))
 ZZ_OPERATOR_RECORD(PackageManifest, "PackageManifest", always("packageName", &T::PackageName),

@@ -213,7 +213,7 @@ Result<std::string> decryptAES(std::string_view password, std::string_view crypt
     return Error("runtime error: slice bounds out of range [:" +
                  std::to_string(static_cast<long long>(decrypted.size()) - pad) + "]");
   }
-  decrypted.resize(decrypted.size() - pad);
+  decrypted.erase(decrypted.size() - pad);  // shrinks only: pad <= size
   return decrypted;
 }
 

@@ -36,6 +36,21 @@ enum class MissingKey : std::uint8_t {
 // executions (a function's ExecuteTemplate) share the budget of the
 // outermost one.
 struct Limits {
+  // AddressSanitizer puts red zones around the locals of every frame, so a
+  // level of recursion takes several times the stack there (clang's more
+  // than GCC's).
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr std::size_t kStackScale = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  static constexpr std::size_t kStackScale = 4;
+#else
+  static constexpr std::size_t kStackScale = 1;
+#endif
+#else
+  static constexpr std::size_t kStackScale = 1;
+#endif
+
   // Go's limit on nested {{template}} calls, with its message
   // "exceeded maximum template depth (N)".
   int maxTemplateDepth = 100000;
@@ -53,7 +68,7 @@ struct Limits {
   // stack of this size, so that deep recursion (a thousand nested includes)
   // fits; 0 runs on the caller's stack. Either way, execution and parsing
   // stop with an error ("stack exhausted ...") before the stack runs out.
-  std::size_t stackBytes = std::size_t{512} << 20;
+  std::size_t stackBytes = (std::size_t{512} << 20) * kStackScale;
 };
 
 namespace detail {

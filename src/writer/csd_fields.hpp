@@ -1,9 +1,11 @@
 // Field tables of the Talvo package documents (zuziradi/talvo_types.hpp):
-// the CustomServiceDefinition and its parts. Header-only, so the Talvo
-// package reader can decode the same documents.
+// the CustomServiceDefinition and its parts. Header-only, tables included,
+// so the Talvo package reader can decode the same documents: the units of
+// both subsystems that encode or decode them compile their tables.
 #pragma once
 
 #include "codec/fields.hpp"
+#include "codec/record_table.hpp"
 #include "model/fields.hpp"
 #include "zuziradi/talvo_types.hpp"
 

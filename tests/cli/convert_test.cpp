@@ -241,7 +241,7 @@ TEST_F(ConvertRoadTest, AFailedRunLeavesThePreviousOutputAlone) {
   zztest::WriteFile(root_ / "mysql/Chart.yaml", "name: mysql\n");
   zztest::WriteFile(root_ / "out/metadata.yaml", "name: old\n");
   zztest::WriteFile(root_ / "out.tgz", "old archive");
-  steps_.writePackage = [this](ServicePackage, std::string folder) -> Status {
+  steps_.writePackage = [](ServicePackage, std::string folder) -> Status {
     zztest::WriteFile(fs::path(folder) / "metadata.yaml", "half\n");
     return Error("disk full");
   };

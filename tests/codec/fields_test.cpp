@@ -6,6 +6,7 @@
 #include "codec/document.hpp"
 #include "codec/fields.hpp"
 #include "codec/json_text.hpp"
+#include "codec/record_table.hpp"
 
 namespace zuziradi::codec {
 namespace {

@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kChartYaml = "apiVersion: v2\nname: bad\nversion: 1.0.0\n";
 
 std::string Repeat(std::string_view piece, int times) {
   std::string out;

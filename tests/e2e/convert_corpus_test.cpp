@@ -23,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kConverted = "Successfully converted original package to Talvo package!\n";
-const std::string kFailed = "error converting source package to ServicePackage struct: ";
 
 std::map<std::string, std::string> SectionMap(std::string_view file) {
   std::map<std::string, std::string> out;

@@ -17,17 +17,9 @@ const std::string kNotRecognised =
     "error converting source package to ServicePackage struct: can't recognize package type, please check if the "
     "package has a right file structure\n";
 // The name of the temporary folder: "temp-" and the local time stamp.
-const std::string kTemp = R"(temp-[0-9]{14}(\.[0-9]{1,8})?)";
 
 bool Matches(const std::string& text, const std::string& pattern) {
   return std::regex_match(text, std::regex(pattern));
-}
-
-// The entries of cwd with the time stamp of temporary folders replaced by "*".
-std::vector<std::string> TreeWithoutStamps(const fs::path& cwd) {
-  std::vector<std::string> tree;
-  for (const std::string& entry : ListTree(cwd)) tree.push_back(std::regex_replace(entry, std::regex(kTemp), "temp-*"));
-  return tree;
 }
 
 void ExpectFailure(const Outcome& outcome, const std::string& out) {
@@ -77,7 +69,7 @@ TEST(ConvertFailure, ArchiveThatUnpacksToNothing) {
   const Outcome outcome = RunProgram({"convert", "-i", "nothing.tgz", "-o", "out.zip"}, cwd.path());
   // No file was written, so the unpack folder does not exist; the temporary
   // folder, made first, stays.
-  EXPECT_TRUE(Matches(outcome.out, "error reading decompressed package: open " + kTemp +
+  EXPECT_TRUE(Matches(outcome.out, "error reading decompressed package: open " + kTempFolder +
                                        "/nothing: no such file or directory\n"))
       << outcome.out;
   EXPECT_EQ(outcome.status, 1);
@@ -111,7 +103,7 @@ TEST(ConvertFailure, ArchiveWithFilesAtTheTopTakesTheFirstFile) {
   const Outcome outcome = RunProgram({"convert", "-i", "flat.zip", "-o", "out"}, cwd.path());
   // Chart.yaml sorts first and is read as the package folder, which it is not.
   EXPECT_TRUE(Matches(outcome.out, "error converting source package to ServicePackage struct: error reading filepath " +
-                                       kTemp + "/flat/Chart.yaml: .*\n"))
+                                       kTempFolder + "/flat/Chart.yaml: .*\n"))
       << outcome.out;
   EXPECT_EQ(outcome.status, 1);
 }

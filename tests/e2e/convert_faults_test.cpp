@@ -27,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kConverted = "Successfully converted original package to Talvo package!\n";
 
 // A folder holding a copy of the example chart as hello-web/.
 class ConvertFaults : public ::testing::Test {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "e2e/archives.hpp"
 #include "e2e/program.hpp"
@@ -15,19 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kFailed = "error converting source package to ServicePackage struct: ";
 const std::string kLintFailed = kFailed + "invalid package format, details: ;";
 const std::string kLintAdvice = "\nRun `helm(v3.4+) lint` command to fix package before uploading\n";
-const std::string kChartYaml = "apiVersion: v2\nname: bad\nversion: 1.0.0\n";
-
-// The entries of cwd with the time stamp of temporary folders replaced by "*".
-std::vector<std::string> TreeWithoutStamps(const fs::path& cwd) {
-  std::vector<std::string> tree;
-  for (const std::string& entry : ListTree(cwd)) {
-    tree.push_back(std::regex_replace(entry, std::regex(R"(temp-[0-9]{14}(\.[0-9]{1,8})?)"), "temp-*"));
-  }
-  return tree;
-}
 
 void ExpectLintFailure(const Outcome& outcome, const std::string& part) {
   EXPECT_TRUE(outcome.out.starts_with(kLintFailed)) << outcome.out;

@@ -13,7 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kConverted = "Successfully converted original package to Talvo package!\n";
 
 // A folder holding a copy of the example chart as hello-web/.
 class ConvertTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -52,6 +53,12 @@ Outcome RunProgram(const std::vector<std::string>& args, const fs::path& cwd,
   outcome.err = ReadFile(errPath);
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   return outcome;
+}
+
+std::vector<std::string> TreeWithoutStamps(const std::filesystem::path& cwd) {
+  std::vector<std::string> tree;
+  for (const std::string& entry : ListTree(cwd)) tree.push_back(std::regex_replace(entry, std::regex(kTempFolder), "temp-*"));
+  return tree;
 }
 
 }  // namespace zuziradi::e2e

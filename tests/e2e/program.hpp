@@ -26,6 +26,21 @@ struct Outcome {
 Outcome RunProgram(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                    const std::function<void(pid_t)>& whileRunning = nullptr);
 
+// The program's last line after a conversion, and the start of its line
+// after a failed one.
+inline const std::string kConverted = "Successfully converted original package to Talvo package!\n";
+inline const std::string kFailed = "error converting source package to ServicePackage struct: ";
+
+// A Chart.yaml of the chart "bad", for charts that fail in their other files.
+inline const std::string kChartYaml = "apiVersion: v2\nname: bad\nversion: 1.0.0\n";
+
+// The name of a temporary folder of the program, as a regular expression.
+inline const std::string kTempFolder = R"(temp-[0-9]{14}(\.[0-9]{1,8})?)";
+
+// The entries of cwd (ListTree) with the time stamp of temporary folders
+// replaced by "*" ("temp-*/").
+std::vector<std::string> TreeWithoutStamps(const std::filesystem::path& cwd);
+
 using TempFolder = zztest::TempDir;
 using zztest::ListTree;
 using zztest::ReadFile;

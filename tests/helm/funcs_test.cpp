@@ -29,8 +29,8 @@ TEST(Funcs, NamesAreHelms) {
   std::vector<std::string> missing, extra;
   std::set_difference(expected.begin(), expected.end(), names.begin(), names.end(), std::back_inserter(missing));
   std::set_difference(names.begin(), names.end(), expected.begin(), expected.end(), std::back_inserter(extra));
-  EXPECT_TRUE(missing.empty()) << "missing: " << testing::PrintToString(missing);
-  EXPECT_TRUE(extra.empty()) << "not Helm's: " << testing::PrintToString(extra);
+  EXPECT_TRUE(missing.empty()) << "missing: " << ::testing::PrintToString(missing);
+  EXPECT_TRUE(extra.empty()) << "not Helm's: " << ::testing::PrintToString(extra);
 }
 
 TEST(Glob, MatchesAsGobwasGlob) {

@@ -10,6 +10,7 @@
 
 #include "gostd/strings.hpp"
 #include "helm/lint.hpp"
+#include "helm/lint_listing.hpp"
 #include "support/support.hpp"
 
 namespace zuziradi::helm {
@@ -17,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Listing(const LintResult& result, const std::string& chartDir) {
-  std::string out;
-  for (const LintMessage& m : result.messages) out += m.String() + "\n";
-  return gostd::strings::ReplaceAll(out, chartDir, "$CHART");
-}
+using testing::Listing;
 
 TEST(LintCorpus, EveryChartLintsWithItsRecordedMessages) {
   ZZ_REQUIRE_CORPUS();

@@ -7,6 +7,7 @@
 
 #include "gostd/strings.hpp"
 #include "helm/lint.hpp"
+#include "helm/lint_listing.hpp"
 #include "helm/lint_rules.hpp"
 #include "support/support.hpp"
 #include "zuziradi/helm.hpp"
@@ -16,11 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Listing(const LintResult& result, const std::string& chartDir) {
-  std::string out;
-  for (const LintMessage& m : result.messages) out += m.String() + "\n";
-  return gostd::strings::ReplaceAll(out, chartDir, "$CHART");
-}
+using testing::Listing;
 
 LintSeverity Highest(const LintResult& result) {
   LintSeverity highest = LintSeverity::Unknown;

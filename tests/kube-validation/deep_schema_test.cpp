@@ -5,10 +5,8 @@
 #include "kube/crd_builder.hpp"
 #include "kube/validation.hpp"
 
-namespace zuziradi::kube {
+namespace zuziradi::kube::internal {
 namespace {
-
-using namespace internal;
 
 constexpr int kDepth = 5000;
 
@@ -69,4 +67,4 @@ TEST(DeepSchema, ChecksADeepDefault) {
 }
 
 }  // namespace
-}  // namespace zuziradi::kube
+}  // namespace zuziradi::kube::internal

@@ -23,6 +23,7 @@ std::string Outcome(const std::string& doc) {
 }
 
 using fixtures::CRDDocument;
+using fixtures::kDns1035;
 
 // The valid base document: one version whose schema keeps the unknown
 // fields of spec.
@@ -38,10 +39,6 @@ const std::string kVersionDump =
     "Subresources:(*apiextensions.CustomResourceSubresources)(nil), "
     "AdditionalPrinterColumns:[]apiextensions.CustomResourceColumnDefinition(nil)}";
 
-const std::string kDns1035 =
-    "a DNS-1035 label must consist of lower case alphanumeric characters or '-', start with an alphabetic character, "
-    "and end with an alphanumeric character (e.g. 'my-name',  or 'abc-123', regex used for validation is "
-    "'[a-z]([-a-z0-9]*[a-z0-9])?')";
 
 std::vector<Example> V1Examples() {
   return {

@@ -6,10 +6,8 @@
 #include "kube/crd_builder.hpp"
 #include "kube/validation.hpp"
 
-namespace zuziradi::kube {
+namespace zuziradi::kube::internal {
 namespace {
-
-using namespace internal;
 
 std::string Text(const CustomResourceDefinition& crd, std::string_view version = "v1") {
   return AggregateText(ValidateCustomResourceDefinition(crd, version));
@@ -129,4 +127,4 @@ TEST(InternalForm, UnknownRequestVersionGetsTheV1Rules) {
 }
 
 }  // namespace
-}  // namespace zuziradi::kube
+}  // namespace zuziradi::kube::internal

@@ -13,6 +13,7 @@ namespace zuziradi::kube {
 namespace {
 
 using fixtures::CRDDocument;
+using fixtures::kDns1035;
 
 struct Case {
   std::string name;
@@ -42,10 +43,6 @@ const std::string kSub =
     "a lowercase RFC 1123 subdomain must consist of lower case alphanumeric characters, '-' or '.', and must start and "
     "end with an alphanumeric character (e.g. 'example.com', regex used for validation is "
     "'[a-z0-9]([-a-z0-9]*[a-z0-9])?(\\.[a-z0-9]([-a-z0-9]*[a-z0-9])?)*')";
-const std::string kDns1035 =
-    "a DNS-1035 label must consist of lower case alphanumeric characters or '-', start with an alphabetic character, "
-    "and end with an alphanumeric character (e.g. 'my-name',  or 'abc-123', regex used for validation is "
-    "'[a-z]([-a-z0-9]*[a-z0-9])?')";
 const std::string kS = "spec.validation.openAPIV3Schema";
 const std::string kP = "spec.validation.openAPIV3Schema.properties[spec]";
 

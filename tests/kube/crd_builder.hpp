@@ -23,6 +23,12 @@ namespace zuziradi::kube::fixtures {
 inline const std::string kSpecSchema =
     "{type: object, properties: {spec: {type: object, x-kubernetes-preserve-unknown-fields: true}}}";
 
+// Kubernetes' text for a name that is not a DNS-1035 label.
+inline const std::string kDns1035 =
+    "a DNS-1035 label must consist of lower case alphanumeric characters or '-', start with an alphabetic character, "
+    "and end with an alphanumeric character (e.g. 'my-name',  or 'abc-123', regex used for validation is "
+    "'[a-z]([-a-z0-9]*[a-z0-9])?')";
+
 class CRDDocument {
  public:
   // apiextensions.k8s.io/v1 with one version v1, served and stored, whose

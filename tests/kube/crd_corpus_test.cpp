@@ -6,6 +6,7 @@
 #include <map>
 
 #include "codec/fields.hpp"
+#include "codec/record_table.hpp"
 #include "codec/yaml.hpp"
 #include "kube/crd_intake.hpp"
 #include "support/support.hpp"

@@ -27,7 +27,7 @@ namespace {
 using tmpl::Value;
 
 // Renders with the values in vars as $.NAME.
-std::string Render(std::string_view text, std::map<std::string, Value, std::less<>> vars = {}) {
+std::string RenderWith(std::string_view text, std::map<std::string, Value, std::less<>> vars = {}) {
   return testing::Render(text, Value::Map(tmpl::Type::InterfaceMap(), std::move(vars)));
 }
 
@@ -111,7 +111,7 @@ TEST(SprigCertificates, PrivateKeys) {
       {"dsa", "-----BEGIN DSA PRIVATE KEY-----", EVP_PKEY_DSA, 2048},
   };
   for (const auto& kind : kinds) {
-    const std::string pem = Render(std::string("{{ genPrivateKey \"") + kind.type + "\" }}");
+    const std::string pem = RenderWith(std::string("{{ genPrivateKey \"") + kind.type + "\" }}");
     EXPECT_EQ(FirstLine(pem), kind.header) << kind.type;
     EXPECT_TRUE(pem.ends_with("-----\n")) << pem;
     auto key = ReadKey(pem);
@@ -123,7 +123,7 @@ TEST(SprigCertificates, PrivateKeys) {
 
 // A CA, a certificate it signs, and their fields as Go sets them.
 TEST(SprigCertificates, AuthorityAndSignedCertificate) {
-  const std::string text = Render(
+  const std::string text = RenderWith(
       "{{ $ca := genCA \"my-ca\" 365 }}{{ $c := genSignedCert \"svc.example\" "
       "(list \"10.0.0.1\" \"2001:db8::1\" \"::ffff:1.2.3.4\") (list \"a.example\" \"*.b.example\") 30 $ca }}"
       "{{ $ca.Cert }}|{{ $ca.Key }}|{{ $c.Cert }}|{{ $c.Key }}");
@@ -187,9 +187,9 @@ TEST(SprigCertificates, AuthorityAndSignedCertificate) {
 // Given keys: the signature algorithm follows the key, the key comes back
 // in Go's PEM form, and the name's string type follows Go's choice.
 TEST(SprigCertificates, WithKeys) {
-  const std::string ec = Render("{{ genPrivateKey \"ecdsa\" }}");
-  const std::string ed = Render("{{ genPrivateKey \"ed25519\" }}");
-  auto one = [&](const std::string& tmpl, const std::string& key) { return Render(tmpl, {{"k", Value::String(key)}}); };
+  const std::string ec = RenderWith("{{ genPrivateKey \"ecdsa\" }}");
+  const std::string ed = RenderWith("{{ genPrivateKey \"ed25519\" }}");
+  auto one = [&](const std::string& tmpl, const std::string& key) { return RenderWith(tmpl, {{"k", Value::String(key)}}); };
   const std::string caEc = one("{{ (genCAWithKey \"Ünïcode CA\" 10 .k).Cert }}", ec);
   auto caCert = ReadCert(caEc);
   ASSERT_TRUE(caCert) << caEc;
@@ -217,7 +217,10 @@ TEST(SprigCertificates, WithKeys) {
   std::unique_ptr<BIO, Free> bio(BIO_new(BIO_s_mem()));
   PEM_write_bio_PKCS8PrivateKey(bio.get(), p8.get(), nullptr, nullptr, 0, nullptr, nullptr);
   char* data = nullptr;
-  const std::string pkcs8(data, static_cast<std::size_t>(BIO_get_mem_data(bio.get(), &data)));
+  // Two statements: the order in which a call's arguments are evaluated is
+  // the compiler's choice, and data is set by the call.
+  const auto size = static_cast<std::size_t>(BIO_get_mem_data(bio.get(), &data));
+  const std::string pkcs8(data, size);
   ASSERT_EQ(FirstLine(pkcs8), "-----BEGIN PRIVATE KEY-----");
   const std::string anon =
       one("{{ $c := genSelfSignedCertWithKey \"\" (list \"127.0.0.1\") nil 1 .k }}"
@@ -233,7 +236,7 @@ TEST(SprigCertificates, WithKeys) {
 
   // buildCustomCert hands back its inputs; a signed certificate then chains
   // to that CA.
-  const std::string signedEc = Render(
+  const std::string signedEc = RenderWith(
       "{{ $ca := buildCustomCert (b64enc .c) (b64enc .k) }}{{ $c := genSignedCertWithKey \"leaf\" nil nil 5 $ca .k }}"
       "{{ $c.Cert }}",
       {{"c", Value::String(caEc)}, {"k", Value::String(ec)}});
