@@ -6,10 +6,8 @@ set_property(GLOBAL PROPERTY ZUZIRADI_SUBSYSTEMS "")
 
 # Compile settings every target of the project shares, whatever it links:
 # units whose flags and definitions agree can share one precompiled header.
-# fmt is used header-only (Debian ships no static libfmt for the static
-# programs); re2 and GoogleTest put -pthread on the units that use them.
+# re2 and GoogleTest put -pthread on the units that use them; all get it.
 add_library(zz_settings INTERFACE)
-target_compile_definitions(zz_settings INTERFACE FMT_HEADER_ONLY=1)
 target_compile_options(zz_settings INTERFACE -pthread)
 target_link_options(zz_settings INTERFACE -pthread)
 
@@ -167,7 +165,7 @@ function(zuziradi_program target)
     if(DEFINED zuziradi_static_${id})
       list(APPEND libs ${zuziradi_static_${id}})
     else()
-      # Header-only libraries (nlohmann-json, fmt) need no archive.
+      # A header-only library (nlohmann-json) needs no archive.
       target_link_libraries(${target} PRIVATE ${lib})
     endif()
   endforeach()

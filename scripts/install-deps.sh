@@ -10,7 +10,7 @@
 #              tests) and zip (fuzz seeds).
 set -eu
 PACKAGES="g++ cmake ninja-build pkg-config libarchive-dev nettle-dev liblzma-dev libbz2-dev libzstd-dev zlib1g-dev \
-libyaml-dev nlohmann-json3-dev libre2-dev libfmt-dev libssl-dev libcrypt-dev tzdata"
+libyaml-dev nlohmann-json3-dev libre2-dev libssl-dev libcrypt-dev tzdata"
 if [ "${1:-}" = "--tests" ]; then
   PACKAGES="$PACKAGES libgtest-dev libbenchmark-dev clang lld libclang-rt-14-dev json-schema-test-suite zip"
 fi

@@ -1,5 +1,5 @@
 // Precompiled for every library, fuzz and test unit: the standard library
-// headers most units use, the JSON DOM and fmt. Only outside headers belong
+// headers most units use and the JSON DOM. Only outside headers belong
 // here, so that touching a project header rebuilds just the units that
 // include it.
 #pragma once
@@ -24,7 +24,6 @@
 #include <variant>
 #include <vector>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 // Most units hold the DOM type by value; instantiating the class here spares

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include <fmt/format.h>
-
 namespace zuziradi::codec {
 
 namespace {
@@ -46,7 +44,7 @@ int base64Value(unsigned char c) {
 
 bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
 
-Error corruptBase64(std::size_t offset) { return Error(fmt::format("illegal base64 data at input byte {}", offset)); }
+Error corruptBase64(std::size_t offset) { return Error("illegal base64 data at input byte " + std::to_string(offset)); }
 
 // Standard base64 with padding, decoded quantum by quantum as Go's
 // encoding/base64 does: line breaks are skipped, and a failure names the

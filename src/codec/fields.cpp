@@ -3,8 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "codec/json_text.hpp"
 #include "gostd/strconv.hpp"
 #include "gostd/strings.hpp"
@@ -57,7 +55,7 @@ void DecodeContext::typeMismatch(const Json& value, const std::string& goType) {
                        (goType.rfind("int", 0) == 0 || goType.rfind("uint", 0) == 0 || goType.rfind("float", 0) == 0);
   std::string kind = jsonKindForError(value, numericTarget);
   if (path.empty()) {
-    error.emplace(fmt::format("json: cannot unmarshal {} into Go value of type {}", kind, goType));
+    error.emplace("json: cannot unmarshal " + kind + " into Go value of type " + goType);
     return;
   }
   std::string field;
@@ -65,8 +63,8 @@ void DecodeContext::typeMismatch(const Json& value, const std::string& goType) {
     if (!field.empty()) field += '.';
     field += part;
   }
-  error.emplace(fmt::format("json: cannot unmarshal {} into Go struct field {}.{} of type {}", kind, structName,
-                            field, goType));
+  error.emplace("json: cannot unmarshal " + kind + " into Go struct field " + std::string(structName) + "." + field +
+                " of type " + goType);
 }
 
 void Codec<Bytes>::decode(const Json& j, Bytes& v, DecodeContext& ctx) {

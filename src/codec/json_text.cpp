@@ -7,8 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "codec/object_builder.hpp"
 #include "gostd/strconv.hpp"
 #include "gostd/utf8.hpp"
@@ -78,7 +76,7 @@ class JsonParser {
   }
 
   Error syntaxError(std::string_view context) {
-    error_.emplace(fmt::format("invalid character {} {}", quoteChar(static_cast<unsigned char>(s_[pos_])), context));
+    error_.emplace("invalid character " + quoteChar(static_cast<unsigned char>(s_[pos_])) + " " + std::string(context));
     return *error_;
   }
   Error endOfInput() {
@@ -100,7 +98,7 @@ class JsonParser {
   // input as an unexpected space.
   std::nullopt_t failInToken(std::string_view context) {
     if (pos_ < s_.size() || firstValueOnly_) return fail(context);
-    error_.emplace(fmt::format("invalid character ' ' {}", context));
+    error_.emplace("invalid character ' ' " + std::string(context));
     return std::nullopt;
   }
 
@@ -197,7 +195,7 @@ class JsonParser {
     std::string_view word = s_[pos_] == 't' ? "true" : s_[pos_] == 'f' ? "false" : "null";
     for (std::size_t i = 0; i < word.size(); ++i, ++pos_) {
       if (pos_ >= s_.size() || s_[pos_] != word[i]) {
-        failInToken(fmt::format("in literal {} (expecting '{}')", word, word[i]));
+        failInToken("in literal " + std::string(word) + " (expecting '" + word[i] + "')");
         return false;
       }
     }
@@ -251,7 +249,7 @@ class JsonParser {
     if (!d.ok()) {
       // Only overflow fails here; the text's syntax is already checked.
       if (!rangeError_) {
-        rangeError_.emplace(fmt::format("json: cannot unmarshal number {} into Go value of type float64", text));
+        rangeError_.emplace("json: cannot unmarshal number " + std::string(text) + " into Go value of type float64");
       }
       value = text.starts_with('-') ? -HUGE_VAL : HUGE_VAL;
       return true;

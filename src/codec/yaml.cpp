@@ -10,8 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "codec/json_text.hpp"
 #include "codec/object_builder.hpp"
 #include "codec/yaml_resolve.hpp"
@@ -141,10 +139,10 @@ class YamlDecoder {
     } else if (parser_.context_mark.line != 0) {
       line = parser_.context_mark.line;
     }
-    std::string where = line ? fmt::format("line {}: ", line) : "";
+    std::string where = line ? "line " + std::to_string(line) + ": " : "";
     if (parser_.error == YAML_MEMORY_ERROR) return "yaml: " + where + "out of memory";
     std::string_view problem = parser_.problem ? std::string_view(parser_.problem) : "unknown problem parsing YAML content";
-    return fmt::format("yaml: {}{}", where, problem);
+    return "yaml: " + where + std::string(problem);
   }
 
   void decodeFailure(std::string message) {
@@ -214,12 +212,12 @@ class YamlDecoder {
     ++decodeCount_;
     std::string key(name);
     if (auto open = openAnchors_.find(key); open != openAnchors_.end() && open->second > 0) {
-      decodeFailure(fmt::format("anchor '{}' value contains itself", name));
+      decodeFailure("anchor '" + key + "' value contains itself");
       deliver(Json());
       return true;
     }
     auto it = anchors_.find(key);
-    if (it == anchors_.end()) return failSyntax(fmt::format("yaml: unknown anchor '{}' referenced", name));
+    if (it == anchors_.end()) return failSyntax("yaml: unknown anchor '" + key + "' referenced");
     decodeCount_ += it->second.nodes;
     aliasCount_ += it->second.nodes;
     if (aliasCount_ > 100 && decodeCount_ > 1000 &&
@@ -234,8 +232,8 @@ class YamlDecoder {
   bool open(bool mapping, std::string_view anchor, const yaml_mark_t& mark) {
     ++decodeCount_;
     if (stack_.size() >= static_cast<std::size_t>(kMaxNestingDepth)) {
-      std::string where = mark.line ? fmt::format("line {}: ", mark.line + 1) : "";
-      return failSyntax(fmt::format("yaml: {}exceeded max depth of {}", where, kMaxNestingDepth));
+      std::string where = mark.line ? "line " + std::to_string(mark.line + 1) + ": " : "";
+      return failSyntax("yaml: " + where + "exceeded max depth of " + std::to_string(kMaxNestingDepth));
     }
     Frame& f = stack_.emplace_back();
     f.mapping = mapping;
@@ -402,7 +400,7 @@ class YamlEmitter {
 
   Error failure() {
     if (error_) return *error_;
-    return Error(fmt::format("yaml: {}", emitter_.problem ? emitter_.problem : "unknown problem emitting YAML"));
+    return Error(std::string("yaml: ") + (emitter_.problem ? emitter_.problem : "unknown problem emitting YAML"));
   }
 
   bool scalar(std::string_view text, yaml_scalar_style_t style) {

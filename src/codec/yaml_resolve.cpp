@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include <fmt/format.h>
-
 #include "codec/fields.hpp"
 #include "gostd/strconv.hpp"
 
@@ -274,7 +272,8 @@ Result<Json> DecodeScalar(std::string_view text, std::string_view tag, bool plai
   ScalarKind got = r.kind == ScalarKind::Uint ? ScalarKind::Int : r.kind;
   if (got == wanted) return toJson(r, text);
   if (wanted == ScalarKind::Float && r.kind == ScalarKind::Int) return Json(static_cast<double>(r.integer));
-  return Error(fmt::format("cannot decode {} `{}` as a {}", shortTagOfKind(r.kind), text, shortTagOfKind(wanted)));
+  return Error("cannot decode " + std::string(shortTagOfKind(r.kind)) + " `" + std::string(text) + "` as a " +
+               std::string(shortTagOfKind(wanted)));
 }
 
 }  // namespace zuziradi::codec

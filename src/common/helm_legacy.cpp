@@ -1,6 +1,5 @@
 // The old Helm form of a service package: one resource whose kind ends in
 // "HelmRelease" and a chart archive kept in the deployment's environment.
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <charconv>
@@ -55,7 +54,7 @@ long long pieceBound(const std::map<std::string, std::string>& env) {
     long long index = 0;
     auto [end, ec] = std::from_chars(suffix.data(), suffix.data() + suffix.size(), index);
     if (ec != std::errc() || end != suffix.data() + suffix.size() || index < 0) continue;
-    if (fmt::format("CHART-{}", index) != name) continue;  // e.g. CHART-01 is never read
+    if ("CHART-" + std::to_string(index) != name) continue;  // e.g. CHART-01 is never read
     bound = std::max(bound, index + 1);
   }
   return bound;
@@ -88,7 +87,7 @@ Result<Bytes> ConstructRawFromLifecycle(LifecycleSpec lifecycle) {
   std::string raw;
   const long long last = std::min<long long>(*count, pieceBound(*env));
   for (long long i = 0; i < last; ++i) {
-    auto piece = codec::base64Decode(lookup(fmt::format("CHART-{}", i)));
+    auto piece = codec::base64Decode(lookup("CHART-" + std::to_string(i)));
     if (!piece.ok()) return piece.error();
     raw += *piece;
   }

@@ -6,8 +6,6 @@
 #include <limits>
 #include <optional>
 
-#include <fmt/format.h>
-
 #include "codec/json_text.hpp"
 #include "gostd/strconv.hpp"
 #include "kube/semantic_equal.hpp"
@@ -375,7 +373,7 @@ int valueNesting(const JSONSchemaProps& s) {
   return deepest;
 }
 
-Error nestingError() { return Error(fmt::format("schema nests more than {} levels deep", kMaxCRDNesting)); }
+Error nestingError() { return Error("schema nests more than " + std::to_string(kMaxCRDNesting) + " levels deep"); }
 
 Status checkVersions(const auto& versions) {
   for (const auto& v : versions)

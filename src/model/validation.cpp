@@ -1,6 +1,5 @@
 // Checks of a service package before it is handed on: name length, package
 // type, and each resource's kind, API version and role.
-#include <fmt/format.h>
 
 #include "zuziradi/model.hpp"
 
@@ -8,8 +7,8 @@ namespace zuziradi {
 
 Status ValidatePackageMeta(const PackageMeta& meta) {
   if (meta.Name.size() > kMaxPackageNameLength) {
-    return Error(fmt::format("package name too long({}), allowed max length: {}", meta.Name.size(),
-                             kMaxPackageNameLength));
+    return Error("package name too long(" + std::to_string(meta.Name.size()) +
+                 "), allowed max length: " + std::to_string(kMaxPackageNameLength));
   }
   const std::string& type = meta.Type;
   if (type.empty() || type == kServiceTypeHelm || type == kServiceTypeOperator || type == kServiceTypeTalvo) {

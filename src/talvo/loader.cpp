@@ -1,7 +1,6 @@
 // Reading a Talvo package folder: the structure check, metadata.yaml and
 // lifecycle.yaml, the CRD and CSD files of manifests (flat or one sub-folder
 // per resource) and the vendor files.
-#include <fmt/format.h>
 
 #include <tuple>
 #include <utility>
@@ -10,7 +9,9 @@
 #include "codec/json_text.hpp"
 #include "common/common.hpp"
 #include "files/files.hpp"
+#include "gostd/fmt.hpp"
 #include "gostd/path.hpp"
+#include "gostd/strings.hpp"
 #include "kube/crd_intake.hpp"
 #include "model/fields.hpp"
 #include "operator/upgrade.hpp"
@@ -27,8 +28,8 @@ using common::kVendorFolder;
 
 // Go's %+v of a GVKAndName.
 std::string refText(const GVKAndName& ref) {
-  return fmt::format("{{TypeMeta:{{Kind:{} APIVersion:{}}} Metadata:{{Name:{}}}}}", ref.Kind, ref.APIVersion,
-                     ref.Metadata.Name);
+  return gostd::fmt::Sprintf("{TypeMeta:{Kind:%v APIVersion:%v} Metadata:{Name:%v}}", ref.Kind, ref.APIVersion,
+                             ref.Metadata.Name);
 }
 
 }  // namespace
@@ -41,13 +42,14 @@ Status validatePackageStructure(const std::vector<std::string>& entries) {
     if (std::find(entries.begin(), entries.end(), name) == entries.end()) missing.push_back(name);
   }
   if (missing.empty()) return Ok();
-  return Error(fmt::format("package content [{}] missing", fmt::join(missing, " ")));
+  return Error(gostd::fmt::Sprintf("package content [%v] missing", gostd::strings::Join(missing, " ")));
 }
 
 Result<ServicePackage> Handler::ConvertToServicePack(const std::string& filePath) const {
   auto loader = newLoader();
   auto entries = files::ReadDirNames(filePath);
-  if (!entries.ok()) return Error(fmt::format("unable to read package {}: {}", filePath, entries.error().message()));
+  if (!entries.ok())
+    return Error(gostd::fmt::Sprintf("unable to read package %v: %v", filePath, entries.error().message()));
   ZZ_TRY(validatePackageStructure(*entries));
   // Links are followed when files are read: one that leads out of the
   // package would read, and pack into Raw, files that are not the package's.
@@ -72,14 +74,14 @@ Status talvoLoader::load(const std::string& path, bool isDir, const std::string&
   }
   if (name != kLifecycleFile && name != kMetadataFile) return Ok();
   auto raw = files::ReadFile(path);
-  if (!raw.ok()) return Error(fmt::format("error reading file {}: {}", path, raw.error().message()));
+  if (!raw.ok()) return Error(gostd::fmt::Sprintf("error reading file %v: %v", path, raw.error().message()));
   if (name == kLifecycleFile) return extractLifecycle(*raw);
   return extractPackageMeta(*raw);
 }
 
 Status talvoLoader::extractPackageMeta(std::string_view raw) {
   auto meta = codec::DecodeYamlOrJson<PackageMeta>(raw);
-  if (!meta.ok()) return Error(fmt::format("invalid {} input: {}", kMetadataFile, meta.error().message()));
+  if (!meta.ok()) return Error(gostd::fmt::Sprintf("invalid %v input: %v", kMetadataFile, meta.error().message()));
   metadata = std::move(meta).value();
   if (metadata.Type.empty()) metadata.Type = ServiceType(kServiceTypeOperator);
   return Ok();
@@ -87,7 +89,8 @@ Status talvoLoader::extractPackageMeta(std::string_view raw) {
 
 Status talvoLoader::extractLifecycle(std::string_view raw) {
   auto decoded = codec::DecodeYamlOrJson<LifecycleSpec>(raw);
-  if (!decoded.ok()) return Error(fmt::format("invalid {} input: {}", kLifecycleFile, decoded.error().message()));
+  if (!decoded.ok())
+    return Error(gostd::fmt::Sprintf("invalid %v input: %v", kLifecycleFile, decoded.error().message()));
   lifecycle = std::move(decoded).value();
   return Ok();
 }
@@ -99,21 +102,23 @@ Status talvoLoader::loadManifestsByStructure(const std::string& manifestsFolderP
   if (auto it = std::find(entries.begin(), entries.end(), kVendorFolder); it != entries.end()) {
     const std::string vendorPath = gostd::path::Join({manifestsFolderPath, kVendorFolder});
     if (Status loaded = loadVendorFolder(vendorPath); !loaded.ok()) {
-      return Error(fmt::format("error loading folder {}: {}", vendorPath, loaded.error().message()));
+      return Error(gostd::fmt::Sprintf("error loading folder %v: %v", vendorPath, loaded.error().message()));
     }
     // The last entry takes the place of "vendor".
     *it = std::move(entries.back());
     entries.pop_back();
   }
   if (entries.empty()) {
-    return Error(fmt::format("{} folder is not complete, at lease one crd file is necessary", kManifestsFolder));
+    return Error(
+        gostd::fmt::Sprintf("%v folder is not complete, at lease one crd file is necessary", kManifestsFolder));
   }
   std::vector<bool> isDir;
   isDir.reserve(entries.size());
   for (const auto& name : entries) isDir.push_back(files::IsDir(gostd::path::Join({manifestsFolderPath, name})));
   for (std::size_t i = 1; i < entries.size(); ++i) {
     if (isDir[i] != isDir[i - 1]) {
-      return Error(fmt::format("{} contains either all sub-folders or all files except vendor folder", kManifestsFolder));
+      return Error(gostd::fmt::Sprintf("%v contains either all sub-folders or all files except vendor folder",
+                                       kManifestsFolder));
     }
   }
   if (isDir.front()) return loadManifestsWithSubFolders(manifestsFolderPath, entries);
@@ -128,24 +133,25 @@ Status talvoLoader::loadManifests(const std::string& manifestsFolderPath, const 
   for (const auto& name : subInfos) {
     const std::string path = gostd::path::Join({manifestsFolderPath, name});
     auto raw = files::ReadFile(path);
-    if (!raw.ok()) return Error(fmt::format("error reading file {}: {}", path, raw.error().message()));
+    if (!raw.ok()) return Error(gostd::fmt::Sprintf("error reading file %v: %v", path, raw.error().message()));
     auto ref = codec::DecodeYamlOrJson<GVKAndName>(*raw);
-    if (!ref.ok()) return Error(fmt::format("error reading file {}: {}", path, ref.error().message()));
+    if (!ref.ok()) return Error(gostd::fmt::Sprintf("error reading file %v: %v", path, ref.error().message()));
     GVKAndName key;
     if (ref->Kind == kCustomServiceDefinitionKind) {
       auto csd = codec::DecodeYamlOrJson<CustomServiceDefinition>(*raw);
-      if (!csd.ok()) return Error(fmt::format("error extracting csd from file {}: {}", path, csd.error().message()));
+      if (!csd.ok())
+        return Error(gostd::fmt::Sprintf("error extracting csd from file %v: %v", path, csd.error().message()));
       key = csd->Spec.CRDRef;
       if (key.Kind.empty() && key.APIVersion.empty() && key.Metadata.Name.empty()) {
         return Error("crdRef is not specified in file " + path);
       }
       if (key.Kind != kCustomResourceDefinitionKind && key.Kind != kCustomServiceDefinitionKind) {
-        return Error(fmt::format("crdRef has illegal kind {} in file {}", key.Kind, path));
+        return Error(gostd::fmt::Sprintf("crdRef has illegal kind %v in file %v", key.Kind, path));
       }
     } else if (ref->Kind == kCustomResourceDefinitionKind) {
       key = *ref;
     } else {
-      return Error(fmt::format("illegal kind {} in file {}", ref->Kind, path));
+      return Error(gostd::fmt::Sprintf("illegal kind %v in file %v", ref->Kind, path));
     }
     Manifest& manifest = byRef[Key{key.Kind, key.APIVersion, key.Metadata.Name}];
     ZZ_TRY(loadCRDorCSD(*ref, *raw, path, manifest.crd, manifest.csd));
@@ -153,8 +159,8 @@ Status talvoLoader::loadManifests(const std::string& manifestsFolderPath, const 
   for (auto& [key, manifest] : byRef) {
     const GVKAndName& crdRef = manifest.csd.Spec.CRDRef;
     if (crdRef != GVKAndName{} && manifest.crd.Kind.empty()) {
-      return Error(fmt::format("the CRDRef {} doesn't have a corresponding CRD file under manifest folder",
-                               refText(crdRef)));
+      return Error(gostd::fmt::Sprintf("the CRDRef %v doesn't have a corresponding CRD file under manifest folder",
+                                       refText(crdRef)));
     }
     manifests.push_back(std::move(manifest));
   }
@@ -171,9 +177,9 @@ Status talvoLoader::loadManifestsWithSubFolders(const std::string& manifestsFold
     for (const auto& name : *names) {
       const std::string path = gostd::path::Join({folderPath, name});
       auto raw = files::ReadFile(path);
-      if (!raw.ok()) return Error(fmt::format("error reading file {}: {}", path, raw.error().message()));
+      if (!raw.ok()) return Error(gostd::fmt::Sprintf("error reading file %v: %v", path, raw.error().message()));
       auto ref = codec::DecodeYamlOrJson<GVKAndName>(*raw);
-      if (!ref.ok()) return Error(fmt::format("error reading file {}: {}", path, ref.error().message()));
+      if (!ref.ok()) return Error(gostd::fmt::Sprintf("error reading file %v: %v", path, ref.error().message()));
       ZZ_TRY(loadCRDorCSD(*ref, *raw, path, manifest.crd, manifest.csd.Spec));
     }
     manifests.push_back(std::move(manifest));
@@ -194,11 +200,13 @@ Status talvoLoader::loadCRDorCSD(const GVKAndName& ref, const std::string& raw, 
     } else {
       return Error("unknown CRD version " + ref.APIVersion);
     }
-    if (!extracted.ok()) return Error(fmt::format("error extracting crd from file {}: {}", path, extracted.error().message()));
+    if (!extracted.ok())
+      return Error(gostd::fmt::Sprintf("error extracting crd from file %v: %v", path, extracted.error().message()));
     return Ok();
   }
   auto decoded = codec::DecodeYamlOrJson<CSDTarget>(raw);
-  if (!decoded.ok()) return Error(fmt::format("error extracting csd from file {}: {}", path, decoded.error().message()));
+  if (!decoded.ok())
+    return Error(gostd::fmt::Sprintf("error extracting csd from file %v: %v", path, decoded.error().message()));
   csd = std::move(decoded).value();
   return Ok();
 }
@@ -233,14 +241,15 @@ Status talvoLoader::loadVendorFolder(const std::string& vendorFolderPath) {
     const std::string path = gostd::path::Join({vendorFolderPath, name});
     if (files::IsDir(path)) return Error("unrecognized dir under path: " + name);
     auto content = files::ReadFile(path);
-    if (!content.ok()) return Error(fmt::format("cannot open file {}: {}", name, content.error().message()));
+    if (!content.ok()) return Error(gostd::fmt::Sprintf("cannot open file %v: %v", name, content.error().message()));
     auto object = codec::DecodeYamlOrJson<CustomResource>(*content);
-    if (!object.ok()) return Error(fmt::format("unable to read file {}: {}", name, object.error().message()));
+    if (!object.ok()) return Error(gostd::fmt::Sprintf("unable to read file %v: %v", name, object.error().message()));
     // Go writes the members of untyped maps in key order.
     for (auto& [key, value] : object->Spec) codec::SortKeys(value);
     auto json = codec::EncodeJson(codec::ToJsonValue(*object));
     if (!json.ok()) {
-      return Error(fmt::format("error converting content in file {} into json format: {}", name, json.error().message()));
+      return Error(gostd::fmt::Sprintf("error converting content in file %v into json format: %v", name,
+                                       json.error().message()));
     }
     files.emplace(name, std::move(json).value());
   }

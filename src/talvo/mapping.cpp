@@ -1,7 +1,6 @@
 // The mapping of a read Talvo package into a service package: one resource
 // per manifest, the service providers, the lifecycle with the CRD texts,
 // the package-type rules, and the raw folder packed again.
-#include <fmt/format.h>
 
 #include <sys/stat.h>
 
@@ -11,6 +10,7 @@
 #include "archive/archive.hpp"
 #include "common/common.hpp"
 #include "files/files.hpp"
+#include "gostd/fmt.hpp"
 #include "gostd/path.hpp"
 #include "talvo/handler.hpp"
 #include "zuziradi/archive.hpp"
@@ -42,7 +42,7 @@ Result<ServicePackage> talvoLoader::ToServicePack() {
     }
   }
   if (metadata.AppVersion.size() >= kMaxAppVersionLength) {
-    return Error(fmt::format("appVersion field in {} too long, length should be less than 64", kMetadataFile));
+    return Error(gostd::fmt::Sprintf("appVersion field in %v too long, length should be less than 64", kMetadataFile));
   }
   if (metadata.Type != kServiceTypeHelm && lifecycle.Install.DeploymentSpecs.isNull()) {
     return Error("lifecycle.install.deployment can't be empty");
@@ -64,8 +64,8 @@ Result<ServicePackage> talvoLoader::ToServicePack() {
 Status talvoLoader::validatePackageType() const {
   if (metadata.Type == kServiceTypeHelm) {
     if (manifests.size() != 1 || manifests.front().crd.Group != HelmReleaseGroup) {
-      return Error(fmt::format(
-          "Talvo package of {} type should have and only have one crd.yaml file with spec.group field equals to {}",
+      return Error(gostd::fmt::Sprintf(
+          "Talvo package of %v type should have and only have one crd.yaml file with spec.group field equals to %v",
           kServiceTypeHelm, HelmReleaseGroup));
     }
     return Ok();
@@ -73,14 +73,14 @@ Status talvoLoader::validatePackageType() const {
   if (metadata.Type == kServiceTypeOperator) {
     for (const Manifest& m : manifests) {
       if (m.crd.Group == HelmReleaseGroup && metadata.Name != "helm-operator") {
-        return Error(fmt::format("group {} can only be used in Talvo packages converted from Helm package",
-                                 HelmReleaseGroup));
+        return Error(gostd::fmt::Sprintf("group %v can only be used in Talvo packages converted from Helm package",
+                                         HelmReleaseGroup));
       }
     }
     return Ok();
   }
-  return Error(fmt::format("wrong Type field in file {}: if Type is not empty, it can only be either {} or {} ",
-                           kMetadataFile, kServiceTypeHelm, kServiceTypeOperator));
+  return Error(gostd::fmt::Sprintf("wrong Type field in file %v: if Type is not empty, it can only be either %v or %v ",
+                                   kMetadataFile, kServiceTypeHelm, kServiceTypeOperator));
 }
 
 Result<List<Resource>> talvoLoader::constructResourceFromManifests() const {
@@ -105,8 +105,8 @@ Result<Resource> talvoLoader::constructResourceFromManifest(const Manifest& mani
   for (const CapabilityRequirement& requirement : spec.CapabilityRequirements) {
     auto it = vendor.find(lastElement(requirement.DefaultPath));
     if (it == vendor.end()) {
-      return Error(fmt::format("expected reference file {} of resource {}/{} not exist", requirement.DefaultPath,
-                               requirement.APIVersion, requirement.Kind));
+      return Error(gostd::fmt::Sprintf("expected reference file %v of resource %v/%v not exist",
+                                       requirement.DefaultPath, requirement.APIVersion, requirement.Kind));
     }
     ResourceMeta& capability = r.CapabilityRef.emplace_back();
     capability.Kind = requirement.Kind;
@@ -115,7 +115,8 @@ Result<Resource> talvoLoader::constructResourceFromManifest(const Manifest& mani
   }
   for (const ServiceEntityDependency& dependency : spec.ServiceEntityDependencies) {
     auto it = vendor.find(lastElement(dependency.DefaultPath));
-    if (it == vendor.end()) return Error(fmt::format("expected dependency file {} not exist", dependency.DefaultPath));
+    if (it == vendor.end())
+      return Error(gostd::fmt::Sprintf("expected dependency file %v not exist", dependency.DefaultPath));
     Resource entity;
     entity.Meta.Kind = dependency.Kind;
     entity.Meta.APIVersion = dependency.APIVersion;

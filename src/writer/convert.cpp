@@ -1,6 +1,5 @@
 // The Talvo package writer: raw package, metadata.yaml, the CRD, CSD and
 // vendor files under manifests, and lifecycle.yaml.
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <set>
@@ -9,6 +8,7 @@
 #include "codec/yaml.hpp"
 #include "common/common.hpp"
 #include "files/files.hpp"
+#include "gostd/fmt.hpp"
 #include "gostd/path.hpp"
 #include "gostd/strconv.hpp"
 #include "gostd/strings.hpp"
@@ -92,16 +92,16 @@ Status writeRawPackage(const ServicePackage& pack, const std::string& dir) {
 
   auto archive = writeTemporaryArchive(pack.Raw, suffix);
   if (!archive.ok()) {
-    return Wrap(fmt::format("error writing Raw to a compressed {} Package", type), archive.error());
+    return Wrap(gostd::fmt::Sprintf("error writing Raw to a compressed %v Package", type), archive.error());
   }
   if (auto unpacked = UnWrapArchivePackage(*archive, target); !unpacked.ok()) {
-    return Wrap(fmt::format("error decompressed {} package", type), unpacked.error());
+    return Wrap(gostd::fmt::Sprintf("error decompressed %v package", type), unpacked.error());
   }
   if (auto removed = files::Remove(*archive); !removed.ok()) {
-    return Wrap(fmt::format("error removing temporary compressed {} package", type), removed.error());
+    return Wrap(gostd::fmt::Sprintf("error removing temporary compressed %v package", type), removed.error());
   }
   auto entries = files::ReadDirNames(dir);
-  if (!entries.ok()) return Wrap(fmt::format("error reading path {}", dir), entries.error());
+  if (!entries.ok()) return Wrap(gostd::fmt::Sprintf("error reading path %v", dir), entries.error());
   // The package folder is the first entry that the archive added, in name
   // order. When it added none (its folder merged into one already there),
   // an existing "raw" is kept; entries that were there before are never
@@ -115,7 +115,7 @@ Status writeRawPackage(const ServicePackage& pack, const std::string& dir) {
   }
   if (unpacked.empty()) {
     if (std::find(entries->begin(), entries->end(), kRawFolder) == entries->end()) {
-      return Error(fmt::format("error decompressed {} package: the archive holds no entry", type));
+      return Error(gostd::fmt::Sprintf("error decompressed %v package: the archive holds no entry", type));
     }
     unpacked = kRawFolder;
   }
@@ -123,7 +123,7 @@ Status writeRawPackage(const ServicePackage& pack, const std::string& dir) {
   std::string from = gostd::path::Join({dir, unpacked});
   std::string to = gostd::path::Join({dir, kRawFolder});
   if (auto renamed = files::Rename(from, to); !renamed.ok()) {
-    return Wrap(fmt::format("error renaming {} package to 'raw'", type), renamed.error());
+    return Wrap(gostd::fmt::Sprintf("error renaming %v package to 'raw'", type), renamed.error());
   }
   return Ok();
 }
@@ -193,12 +193,14 @@ Result<CustomServiceDefinition> constructCSDAndVendorFolderFromResource(std::siz
 
   for (std::size_t j = 0; j < r.ServiceEntityRef.size(); ++j) {
     const Box<Resource>& ref = r.ServiceEntityRef[j];
-    if (!ref) return Error(fmt::format("service entity reference {} of resource {} refers to no resource", j + 1, i + 1));
+    if (!ref)
+      return Error(
+          gostd::fmt::Sprintf("service entity reference %v of resource %v refers to no resource", j + 1, i + 1));
     if (!ref->Meta.PackageRef) {
-      return Error(fmt::format("service entity reference {} of resource {} (kind {}) has no package reference", j + 1,
-                               i + 1, ref->Meta.Kind));
+      return Error(gostd::fmt::Sprintf("service entity reference %v of resource %v (kind %v) has no package reference",
+                                       j + 1, i + 1, ref->Meta.Kind));
     }
-    std::string fileName = fmt::format("dependency_file_{}_{}", i + 1, j + 1);
+    std::string fileName = gostd::fmt::Sprintf("dependency_file_%v_%v", i + 1, j + 1);
     ServiceEntityDependency dependency;
     dependency.Kind = ref->Meta.Kind;
     dependency.APIVersion = ref->Meta.APIVersion;
@@ -268,7 +270,7 @@ Status ConvertServicePackToTalvoPackage(ServicePackage servicePackage, std::stri
   servicePackage.Meta.ServiceProviders.setNull();
   const std::string metadataFile = gostd::path::Join({dir, writer::kMetadataFile});
   if (auto written = common::WriteStructToYAMLFile(servicePackage.Meta, metadataFile); !written.ok()) {
-    return Wrap(fmt::format("error writing {} file", writer::kMetadataFile), written.error());
+    return Wrap(gostd::fmt::Sprintf("error writing %v file", writer::kMetadataFile), written.error());
   }
 
   ZZ_TRY(writer::processCRDs(servicePackage, dir));
@@ -277,7 +279,7 @@ Status ConvertServicePackToTalvoPackage(ServicePackage servicePackage, std::stri
   servicePackage.Lifecycle.Upgrade.Version.clear();
   const std::string lifecycleFile = gostd::path::Join({dir, writer::kLifecycleFile});
   if (auto written = common::WriteStructToYAMLFile(servicePackage.Lifecycle, lifecycleFile); !written.ok()) {
-    return Wrap(fmt::format("error writing {} file", writer::kLifecycleFile), written.error());
+    return Wrap(gostd::fmt::Sprintf("error writing %v file", writer::kLifecycleFile), written.error());
   }
   return Ok();
 }
