@@ -360,9 +360,60 @@ void sortMembers(std::vector<const std::pair<const std::string, Json>*>& members
   }
 }
 
+// Whether the YAML reader refuses the character where it stands raw in a
+// text: DEL, the C1 controls other than NEL, U+FFFE and U+FFFF. (Other
+// controls reach it as JSON escapes.)
+bool readerRefuses(char32_t c) {
+  return c == 0x7F || (c >= 0x80 && c <= 0x9F && c != 0x85) || c == 0xFFFE || c == 0xFFFF;
+}
+
+// A text as the YAML library reads it back from the JSON text Go writes
+// for it: a raw NEL is a line break inside the double-quoted scalar, so a
+// run of NELs with the spaces around it folds to one space, or to one
+// newline fewer than the NELs. Nothing when the reader refuses a character.
+std::optional<std::string> afterJsonTrip(std::string_view s) {
+  constexpr std::string_view kNel = "\xC2\x85";
+  bool plain = true;
+  for (std::size_t i = 0; i < s.size();) {
+    auto [rune, size] = gostd::utf8::DecodeRuneAt(s, i);
+    if (readerRefuses(rune)) return std::nullopt;
+    if (rune == 0x85) plain = false;
+    i += static_cast<std::size_t>(size);
+  }
+  if (plain) return std::string(s);
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t run = i;
+    while (run < s.size() && s[run] == ' ') ++run;
+    if (s.substr(run, kNel.size()) != kNel) {
+      out.append(s.substr(i, run - i + 1));
+      i = run + 1;
+      continue;
+    }
+    int breaks = 0;
+    while (run < s.size()) {
+      if (s[run] == ' ') {
+        ++run;
+      } else if (s.substr(run, kNel.size()) == kNel) {
+        ++breaks;
+        run += kNel.size();
+      } else {
+        break;
+      }
+    }
+    if (breaks == 1) {
+      out += ' ';
+    } else {
+      out.append(static_cast<std::size_t>(breaks - 1), '\n');
+    }
+    i = run;
+  }
+  return out;
+}
+
 class YamlEmitter {
  public:
-  explicit YamlEmitter(bool floatsAsDecoded) : floatsAsDecoded_(floatsAsDecoded) {
+  YamlEmitter(bool asDecoded, std::string marker) : asDecoded_(asDecoded), marker_(std::move(marker)) {
     yaml_emitter_initialize(&emitter_);
     yaml_emitter_set_output(&emitter_, &appendOutput, &out_);
     yaml_emitter_set_unicode(&emitter_, 1);
@@ -390,8 +441,16 @@ class YamlEmitter {
     return std::move(out_);
   }
 
+  // Whether a text ended in a line break other than "\n" (see styled).
+  bool sawTrailingBreak() const { return sawTrailingBreak_; }
+
  private:
-  bool floatsAsDecoded_;
+  // What yaml.v2 decoded itself, rather than what it read back from Go's
+  // JSON text of the value.
+  bool asDecoded_;
+  // Appended to texts that end in a line break, when not empty.
+  std::string marker_;
+  bool sawTrailingBreak_ = false;
   yaml_emitter_t emitter_{};
   std::string out_;
   std::optional<Error> error_;
@@ -412,6 +471,18 @@ class YamlEmitter {
 
   bool text(const std::string& s, bool isKey = false) {
     if (!gostd::utf8::ValidString(s)) return text(gostd::utf8::ReplaceInvalidBytes(s), isKey);
+    if (!asDecoded_) {
+      std::optional<std::string> read = afterJsonTrip(s);
+      if (!read) {
+        error_.emplace("error converting JSON to YAML: yaml: control characters are not allowed");
+        return false;
+      }
+      if (*read != s) return styled(*read, isKey);
+    }
+    return styled(s, isKey);
+  }
+
+  bool styled(const std::string& s, bool isKey) {
     yaml_scalar_style_t style = YAML_PLAIN_SCALAR_STYLE;
     if (s.find('\n') != std::string::npos) style = YAML_LITERAL_SCALAR_STYLE;
     else if (PlainScalarChangesMeaning(s)) style = YAML_DOUBLE_QUOTED_SCALAR_STYLE;
@@ -419,7 +490,19 @@ class YamlEmitter {
     // YAML library writes it plain, this writer quotes it. As a value it
     // reads back as the text and stays plain.
     else if (isKey && s == "<<") style = YAML_DOUBLE_QUOTED_SCALAR_STYLE;
+    // A text that ends in a line break other than "\n" (CR, NEL, LS, PS)
+    // ends up single-quoted; libyaml then indents the closing quote, the Go
+    // YAML library does not. The marker after the break takes the
+    // indentation, and both go after the document is written.
+    if (style == YAML_PLAIN_SCALAR_STYLE && endsInOtherBreak(s)) {
+      sawTrailingBreak_ = true;
+      if (!marker_.empty()) return scalar(s + marker_, style);
+    }
     return scalar(s, style);
+  }
+
+  static bool endsInOtherBreak(std::string_view s) {
+    return s.ends_with('\r') || s.ends_with("\xC2\x85") || s.ends_with("\xE2\x80\xA8") || s.ends_with("\xE2\x80\xA9");
   }
 
   // A number as it reads after a trip through Go's JSON text: whole values
@@ -435,7 +518,7 @@ class YamlEmitter {
       return scalar(std::string_view(buf, r.ptr - buf), YAML_PLAIN_SCALAR_STYLE);
     }
     double d = v.get<double>();
-    if (floatsAsDecoded_ && !std::isfinite(d)) {
+    if (asDecoded_ && !std::isfinite(d)) {
       std::string g = gostd::strconv::FormatFloat(d, 'g', -1, 64);
       return scalar(g == "+Inf" ? ".inf" : g == "-Inf" ? "-.inf" : ".nan", YAML_PLAIN_SCALAR_STYLE);
     }
@@ -443,15 +526,25 @@ class YamlEmitter {
       error_.emplace("error marshaling into JSON: json: unsupported value: " + FormatGoFloat(d));
       return false;
     }
-    if (!floatsAsDecoded_ && d == std::trunc(d) && std::fabs(d) < 1e21) {
-      if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(d));
-        return scalar(std::string_view(buf, r.ptr - buf), YAML_PLAIN_SCALAR_STYLE);
+    if (!asDecoded_ && d == std::trunc(d) && std::fabs(d) < 1e21) {
+      // JSON prints the shortest digits padded with zeros (2^63 as
+      // 9223372036854776000); the YAML library reads those back as an
+      // integer when they fit 64 bits, signed or not.
+      std::string digits = FormatGoFloat(d);
+      std::int64_t i = 0;
+      std::uint64_t u = 0;
+      const char* end = digits.data() + digits.size();
+      auto whole = [&](auto& n) {
+        auto [ptr, ec] = std::from_chars(digits.data(), end, n);
+        return ptr == end && ec == std::errc();
+      };
+      std::to_chars_result r{};
+      if (whole(i)) {
+        r = std::to_chars(buf, buf + sizeof buf, i);  // "-0" reads back as 0
+      } else if (whole(u)) {
+        r = std::to_chars(buf, buf + sizeof buf, u);
       }
-      if (d > 0 && d < 18446744073709551616.0) {
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint64_t>(d));
-        return scalar(std::string_view(buf, r.ptr - buf), YAML_PLAIN_SCALAR_STYLE);
-      }
+      if (r.ptr != nullptr) return scalar(std::string_view(buf, r.ptr - buf), YAML_PLAIN_SCALAR_STYLE);
     }
     return scalar(gostd::strconv::FormatFloat(d, 'g', -1, 64), YAML_PLAIN_SCALAR_STYLE);
   }
@@ -533,9 +626,46 @@ Result<Json> ParseYaml(std::string_view text) { return YamlDecoder(text).firstDo
 
 Result<Json> ParseYamlValue(std::string_view text) { return YamlDecoder(text).firstDocument(false); }
 
-Result<std::string> WriteYaml(const Json& value) { return YamlEmitter(false).write(value); }
+namespace {
 
-Result<std::string> WriteYamlAsDecoded(const Json& value) { return YamlEmitter(true).write(value); }
+// A character that the text does not hold, from the private use area.
+std::string unusedMarker(std::string_view text) {
+  for (char32_t c = 0xE000;; ++c) {
+    std::string marker = gostd::utf8::EncodeRune(c);
+    if (text.find(marker) == std::string_view::npos) return marker;
+  }
+}
+
+// The text without the markers and the spaces written before each.
+std::string stripMarkers(std::string_view text, std::string_view marker) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i, marker.size()) != marker) {
+      out += text[i++];
+      continue;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    i += marker.size();
+  }
+  return out;
+}
+
+Result<std::string> writeYaml(const Json& value, bool asDecoded) {
+  YamlEmitter first(asDecoded, "");
+  auto out = first.write(value);
+  if (!out.ok() || !first.sawTrailingBreak()) return out;
+  const std::string marker = unusedMarker(*out);
+  auto marked = YamlEmitter(asDecoded, marker).write(value);
+  if (!marked.ok()) return marked;
+  return stripMarkers(*marked, marker);
+}
+
+}  // namespace
+
+Result<std::string> WriteYaml(const Json& value) { return writeYaml(value, false); }
+
+Result<std::string> WriteYamlAsDecoded(const Json& value) { return writeYaml(value, true); }
 
 namespace {
 

@@ -21,6 +21,7 @@ Chart::Chart(const Chart& other)
       valuesText(other.valuesText),
       schema(other.schema),
       files(other.files),
+      sharedValues(other.sharedValues),
       dependencies_(other.dependencies_),
       parent_(other.parent_) {
   Relink();
@@ -35,6 +36,7 @@ Chart::Chart(Chart&& other) noexcept
       valuesText(std::move(other.valuesText)),
       schema(std::move(other.schema)),
       files(std::move(other.files)),
+      sharedValues(std::move(other.sharedValues)),
       dependencies_(std::move(other.dependencies_)),
       parent_(other.parent_) {
   Relink();
@@ -55,6 +57,7 @@ Chart& Chart::operator=(Chart&& other) noexcept {
   valuesText = std::move(other.valuesText);
   schema = std::move(other.schema);
   files = std::move(other.files);
+  sharedValues = std::move(other.sharedValues);
   dependencies_ = std::move(other.dependencies_);
   parent_ = other.parent_;
   Relink();

@@ -3,6 +3,7 @@
 // them, with the JSON field tables through which they are decoded.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -98,6 +99,8 @@ inline constexpr std::string_view kAPIVersionV2 = "v2";
 
 // A chart and its sub-charts. The sub-charts are owned by value; each knows
 // its parent, and copies and moves keep those links right.
+class SharedTable;
+
 class Chart {
  public:
   // Every file as it was loaded, in load order (a sub-chart's names without
@@ -116,6 +119,10 @@ class Chart {
   std::optional<std::string> schema;
   // Every other file: crds/, README.md, .helmignore, charts/*.prov, ...
   std::vector<File> files;
+  // values as dependency processing and coalescing share them (see
+  // helm/shared_table.hpp): copies of a chart share one, as Go's chart
+  // copies share their values map. Made when first needed.
+  mutable std::shared_ptr<SharedTable> sharedValues;
 
   Chart() = default;
   Chart(const Chart& other);

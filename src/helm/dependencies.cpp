@@ -4,6 +4,7 @@
 
 #include "codec/json_text.hpp"
 #include "gostd/strings.hpp"
+#include "helm/shared_table.hpp"
 #include "helm/values.hpp"
 
 namespace zuziradi::helm {
@@ -54,7 +55,7 @@ void ApplyConditions(List<Box<Dependency>>& deps, const Json& values, std::strin
   }
 }
 
-Status ProcessEnabled(Chart& chart, const Json& overrides, const std::string& path, Warnings* warnings) {
+Status ProcessEnabled(Chart& chart, const TableRef& overrides, const std::string& path, Warnings* warnings) {
   List<Box<Dependency>>& deps = chart.metadata.Dependencies;
   if (deps.isNull()) return Ok();
 
@@ -84,10 +85,11 @@ Status ProcessEnabled(Chart& chart, const Json& overrides, const std::string& pa
   for (Box<Dependency>& dep : deps) {
     if (dep) dep->Enabled = true;
   }
-  auto values = CoalesceValues(chart, overrides, warnings);
+  auto values = CoalesceShared(chart, overrides, warnings);
   if (!values.ok()) return values.error();
-  ApplyTags(deps, *values, warnings);
-  ApplyConditions(deps, *values, path, warnings);
+  const Json view = (*values)->ToJson();
+  ApplyTags(deps, view, warnings);
+  ApplyConditions(deps, view, path, warnings);
 
   std::set<std::string, std::less<>> disabled;
   for (const Box<Dependency>& dep : deps) {
@@ -111,23 +113,28 @@ Status ProcessEnabled(Chart& chart, const Json& overrides, const std::string& pa
 }
 
 // {path[0]: {path[1]: ... data}}, or data itself for ".".
-Json PathToMap(std::string_view path, Json data) {
+TableRef PathToMap(std::string_view path, TableRef data) {
   if (path == ".") return data;
   auto keys = gostd::strings::Split(path, ".");
   for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-    Json wrapped = Json::object();
-    wrapped[std::string(*it)] = std::move(data);
+    TableRef wrapped = SharedTable::New();
+    wrapped->Set(std::string(*it), TableValue::Of(std::move(data)));
     data = std::move(wrapped);
   }
   return data;
 }
 
+// Helm's processImportValues, tables shared as there: a map entry merges
+// the child table into the chart's coalesced values themselves (which then
+// stand for everything imported so far), a text entry merges the export
+// into what was imported so far; the chart's values become the result.
 Status ImportValues(Chart& chart, Warnings* warnings) {
   List<Box<Dependency>>& deps = chart.metadata.Dependencies;
   if (deps.isNull()) return Ok();
-  auto values = CoalesceValues(chart, Json(), warnings);
-  if (!values.ok()) return values.error();
-  Json imported = Json::object();
+  auto coalesced = CoalesceShared(chart, nullptr, warnings);
+  if (!coalesced.ok()) return coalesced.error();
+  TableRef values = *coalesced;
+  TableRef imported = SharedTable::New();
   for (Box<Dependency>& dep : deps) {
     if (!dep) continue;
     List<Json> normalised;
@@ -141,29 +148,28 @@ Status ImportValues(Chart& chart, Warnings* warnings) {
         const std::string& childPath = child->get_ref<const std::string&>();
         const std::string& parentPath = parent->get_ref<const std::string&>();
         normalised.push_back(Json{{"child", childPath}, {"parent", parentPath}});
-        auto table = Table(*values, dep->Name + "." + childPath);
+        auto table = LookupTable(values, dep->Name + "." + childPath);
         if (!table.ok()) {
           Warn(warnings,
                "Warning: ImportValues missing table from chart " + dep->Name + ": " + table.error().message());
           continue;
         }
-        CoalesceTables(imported, PathToMap(parentPath, codec::CopyJson(**table)), warnings);
+        imported = CoalesceTables(values, PathToMap(parentPath, *table), "", warnings);
       } else if (item.is_string()) {
         std::string childPath = "exports." + item.get<std::string>();
         normalised.push_back(Json{{"child", childPath}, {"parent", "."}});
-        auto table = Table(*values, dep->Name + "." + childPath);
+        auto table = LookupTable(values, dep->Name + "." + childPath);
         if (!table.ok()) {
           Warn(warnings, "Warning: ImportValues missing table: " + table.error().message());
           continue;
         }
-        CoalesceTables(imported, **table, warnings);
+        imported = CoalesceTables(imported, *table, "", warnings);
       }
     }
     dep->ImportValues = std::move(normalised);
   }
   // Values the chart already has win over imported ones.
-  CoalesceTables(*values, imported, warnings);
-  chart.values = std::move(values).value();
+  chart.sharedValues = CoalesceTables(values, imported, "", warnings);
   return Ok();
 }
 
@@ -172,18 +178,38 @@ Status ImportValuesBottomUp(Chart& chart, Warnings* warnings) {
   return ImportValues(chart, warnings);
 }
 
-}  // namespace
-
-Status ProcessDependencies(Chart& chart, const Json& overrides, Warnings* warnings) {
+Status processDependencies(Chart& chart, const TableRef& overrides, Warnings* warnings) {
   ZZ_TRY(ProcessEnabled(chart, overrides, "", warnings));
   return ImportValuesBottomUp(chart, warnings);
 }
 
+TableRef tableOf(const Json& overrides) { return overrides.is_object() ? SharedTable::FromJson(overrides) : nullptr; }
+
+}  // namespace
+
+Status ProcessDependencies(Chart& chart, const Json& overrides, Warnings* warnings) {
+  Status st = processDependencies(chart, tableOf(overrides), warnings);
+  SyncValues(chart);
+  return st;
+}
+
 Result<Json> ComputeValues(Chart& chart, const Json& overrides, Warnings* warnings) {
-  ZZ_TRY(ProcessDependencies(chart, overrides, warnings));
-  auto first = CoalesceValues(chart, overrides, warnings);
-  if (!first.ok()) return first;
-  return CoalesceValues(chart, *first, warnings);
+  const TableRef user = tableOf(overrides);
+  Status st = processDependencies(chart, user, warnings);
+  Result<TableRef> first = st.ok() ? CoalesceShared(chart, user, warnings) : Result<TableRef>(st.error());
+  Result<TableRef> second = first.ok() ? CoalesceShared(chart, *first, warnings) : first;
+  SyncValues(chart);
+  if (!second.ok()) return second.error();
+  return (*second)->ToJson();
+}
+
+Result<Json> ComputeInstallValues(Chart& chart, const Json& overrides, Warnings* warnings) {
+  const TableRef user = tableOf(overrides);
+  Status st = processDependencies(chart, user, warnings);
+  Result<TableRef> values = st.ok() ? CoalesceShared(chart, user, warnings) : Result<TableRef>(st.error());
+  SyncValues(chart);
+  if (!values.ok()) return values.error();
+  return (*values)->ToJson();
 }
 
 }  // namespace zuziradi::helm

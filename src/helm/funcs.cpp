@@ -128,9 +128,12 @@ Result<std::string> include(RenderState& state, Call& call, const std::string& n
   return out;
 }
 
-// tpl: text parsed as the template named by .Template.Name in a copy of the
-// set being executed (so that the chart's templates and the text's own
-// defines are there), run with vals as dot.
+// tpl: text parsed as the template named by .Template.Name into a new set,
+// then every template file of the chart whose name is not defined yet, in
+// the render's order (so the chart's defines replace the text's own, and
+// the calling file is left out), run with vals as dot. A text with no main
+// template (empty, blank, only defines) keeps its empty tree and renders
+// nothing.
 Result<std::string> tpl(RenderState& state, Call& call, const std::string& text, const Value& vals) {
   auto basePath = ValuesPathValue(vals, "Template.BasePath");
   if (!basePath.ok()) {
@@ -151,10 +154,13 @@ Result<std::string> tpl(RenderState& state, Call& call, const std::string& text,
   }
   if (++state.calls > state.maxCalls) return Wrap(wrap, tooManyCalls(state));
 
-  tmpl::TemplateSet set = call.exec().set().Clone();
+  tmpl::TemplateSet set = call.exec().set().Fresh("gotpl");
   set.SetMissingKey(tmpl::MissingKey::Zero);
-  if (Status st = set.Parse(templateName, text); !st.ok()) {
-    return Wrap(wrap, CleanupParseError(templateName, st.error()));
+  auto parsed = set.ParseOnly(templateName, text);
+  if (!parsed.ok()) return Wrap(wrap, CleanupParseError(templateName, parsed.error()));
+  set.Add(*parsed);
+  for (const auto& [fileName, file] : state.files) {
+    if (!set.Has(fileName)) set.Add(file);
   }
   // A name of a partial is parsed but, as every partial, not rendered.
   if (gostd::strings::HasPrefix(gostd::path::Base(templateName), "_")) return std::string();

@@ -8,9 +8,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "helm/loader.hpp"
 #include "template/funcs.hpp"
+#include "template/set.hpp"
 #include "template/value.hpp"
 #include "zuziradi/error.hpp"
 
@@ -40,6 +43,9 @@ struct RenderState {
   int tplNesting = 0;
   long calls = 0;
   long maxCalls = kMaxIncludeCalls;
+  // Every template file of the chart tree, parsed, in the order the render
+  // parsed them: tpl builds its set from them.
+  std::vector<std::pair<std::string, tmpl::ParsedText>> files;
 };
 
 // Helm's function map: sprig's text functions without env and expandenv,

@@ -115,8 +115,12 @@ Result<RenderedTemplates> render(const Chart& chart, const Json& values, const R
   limits.stackBytes = 0;  // the render runs on a stack of that size already
   tmpl::TemplateSet set("gotpl");
   set.Funcs(HelmFuncMap(shared)).SetMissingKey(tmpl::MissingKey::Zero).SetLimits(limits);
+  state.files.clear();
   for (const Renderable& r : files) {
-    if (Status st = set.Parse(r.key, *r.text); !st.ok()) return CleanupParseError(r.key, st.error());
+    auto parsed = set.ParseOnly(r.key, *r.text);
+    if (!parsed.ok()) return CleanupParseError(r.key, parsed.error());
+    set.Add(*parsed);
+    state.files.emplace_back(r.key, std::move(parsed).value());
   }
 
   RenderedTemplates rendered;
@@ -150,7 +154,8 @@ Result<RenderedTemplates> RenderTemplates(const Chart& chart, const Json& values
 namespace {
 
 Result<RenderedTemplates> computeAndRender(Chart& chart, bool lintMode, Warnings* warnings) {
-  auto values = ComputeValues(chart, Json::object(), warnings);
+  auto values =
+      lintMode ? ComputeValues(chart, Json::object(), warnings) : ComputeInstallValues(chart, Json::object(), warnings);
   if (!values.ok()) return values.error();
   RenderOptions options;
   options.lintMode = lintMode;

@@ -57,8 +57,10 @@ Result<RenderedTemplates> RenderTemplates(const Chart& chart, const Json& values
 // coalescing warnings and the "[INFO] ..." lines.
 Result<RenderedTemplates> RenderForLint(Chart& chart, Warnings* warnings = nullptr);
 
-// The same with required and fail failing as outside lint: what the public
-// RenderChart gives.
+// What `helm template` renders: the values computed as for an install (one
+// coalescing pass, so nulls of the chart's own values stay), then the
+// templates with required and fail failing: what the public RenderChart
+// gives.
 Result<RenderedTemplates> RenderLoadedChart(Chart& chart, Warnings* warnings = nullptr);
 
 }  // namespace zuziradi::helm

@@ -10,6 +10,7 @@
 #include "gostd/fmt.hpp"
 #include "gostd/strconv.hpp"
 #include "gostd/strings.hpp"
+#include "helm/shared_table.hpp"
 #include "helm/values.hpp"
 
 namespace zuziradi::helm {
@@ -64,125 +65,130 @@ std::string ConcatPrefix(std::string_view a, std::string_view b) {
 
 std::string GoValue(const Json& value) { return gostd::fmt::Sprintf("%v", gostd::fmt::Arg(value)); }
 
-void CoalesceTablesAt(Json& dst, const Json& src, std::string prefix, Warnings* warnings) {
-  // Level by level: the members of one map are settled before any of its
-  // maps is entered, so that the pointers kept for later stay valid.
+std::string GoValue(const TableValue& value) { return GoValue(value.ToJson()); }
+
+// Helm's coalesceTablesFullKey: src merged into dst, dst winning; a nil in
+// dst deletes the key. Entries src adds are shared with it. Walked level by
+// level instead of recursively: values may nest thousands of levels deep.
+void coalesceTablesAt(const TableRef& dst, const TableRef& src, std::string prefix, Warnings* warnings) {
+  // The tables are held, not pointed to: a merge further down may replace
+  // the entry that held one.
   struct Work {
-    Json* dst;
-    const Json* src;
+    TableRef dst;
+    TableRef src;
     std::string prefix;
   };
   std::vector<Work> stack;
-  stack.push_back({&dst, &src, std::move(prefix)});
+  stack.push_back({dst, src, std::move(prefix)});
   while (!stack.empty()) {
     Work work = std::move(stack.back());
     stack.pop_back();
-    if (!work.src->is_object()) continue;
-    if (!work.dst->is_object()) continue;
-    std::vector<std::pair<std::string, const Json*>> nested;
-    for (const auto& [key, value] : work.src->items()) {
+    for (const auto& [key, value] : work.src->Snapshot()) {
       std::string fullKey = ConcatPrefix(work.prefix, key);
-      auto it = work.dst->find(key);
-      if (it == work.dst->end()) {
-        (*work.dst)[key] = codec::CopyJson(value);
-      } else if (it->is_null()) {
-        work.dst->erase(key);
-      } else if (value.is_object()) {
-        if (it->is_object()) {
-          nested.emplace_back(key, &value);
+      TableValue* existing = work.dst->Find(key);
+      if (existing != nullptr && existing->IsNil()) {
+        work.dst->Erase(key);
+      } else if (existing == nullptr) {
+        work.dst->Set(key, value);
+      } else if (value.IsTable()) {
+        if (existing->IsTable()) {
+          stack.push_back({existing->table, value.table, std::move(fullKey)});
         } else {
           Warn(warnings, "warning: cannot overwrite table with non table for " + fullKey + " (" + GoValue(value) + ")");
         }
-      } else if (it->is_object() && !value.is_null()) {
+      } else if (existing->IsTable() && !value.IsNil()) {
         Warn(warnings,
              "warning: destination for " + fullKey + " is a table. Ignoring non-table value (" + GoValue(value) + ")");
       }
     }
-    for (auto& [key, value] : nested) {
-      stack.push_back({&(*work.dst)[key], value, ConcatPrefix(work.prefix, key)});
-    }
   }
 }
 
-// The chart's own values below v.
-void CoalesceOwnValues(const Chart& chart, Json& v, std::string_view prefix, Warnings* warnings) {
-  if (!chart.values.is_object()) return;
+// Helm's coalesceValues: the chart's own values below v, shared with it.
+void coalesceOwnValues(const Chart& chart, SharedTable& v, std::string_view prefix, Warnings* warnings) {
   std::string subPrefix = ConcatPrefix(prefix, chart.Name());
-  for (const auto& [key, value] : chart.values.items()) {
-    auto it = v.find(key);
-    if (it == v.end()) {
-      v[key] = codec::CopyJson(value);
-    } else if (it->is_null()) {
-      v.erase(key);
-    } else if (it->is_object()) {
-      if (!value.is_object()) {
-        if (!value.is_null()) {
-          Warn(warnings, "warning: skipped value for " + subPrefix + "." + key + ": Not a table.");
-        }
-      } else {
-        CoalesceTablesAt(*it, value, ConcatPrefix(subPrefix, key), warnings);
+  for (const auto& [key, value] : SharedValues(chart)->Snapshot()) {
+    TableValue* existing = v.Find(key);
+    if (existing == nullptr) {
+      v.Set(key, value);
+    } else if (existing->IsNil()) {
+      v.Erase(key);
+    } else if (existing->IsTable()) {
+      if (value.IsTable()) {
+        coalesceTablesAt(existing->table, value.table, ConcatPrefix(subPrefix, key), warnings);
+      } else if (!value.IsNil()) {
+        Warn(warnings, "warning: skipped value for " + subPrefix + "." + key + ": Not a table.");
       }
     }
   }
 }
 
-// The parent's "global" copied into the sub-chart's table, the parent winning.
-void CoalesceGlobals(Json& dest, const Json& src, std::string_view prefix, Warnings* warnings) {
-  constexpr std::string_view kGlobal = "global";
-  Json dg = Json::object();
-  if (auto it = dest.find(kGlobal); it != dest.end()) {
-    if (!it->is_object()) {
+// Helm's coalesceGlobals: the parent's "global" copied into the sub-chart's
+// table, the parent winning.
+void coalesceGlobals(SharedTable& dest, SharedTable& src, std::string_view prefix, Warnings* warnings) {
+  const std::string kGlobal = "global";
+  TableRef dg = SharedTable::New();
+  if (TableValue* existing = dest.Find(kGlobal)) {
+    if (!existing->IsTable()) {
       Warn(warnings, "warning: skipping globals because destination global is not a table.");
       return;
     }
-    dg = std::move(*it);
+    dg = existing->table;
   }
-  Json sg = Json::object();
-  if (auto it = src.find(kGlobal); it != src.end()) {
-    if (!it->is_object()) {
+  TableRef sg = SharedTable::New();
+  if (TableValue* existing = src.Find(kGlobal)) {
+    if (!existing->IsTable()) {
       Warn(warnings, "warning: skipping globals because source global is not a table.");
-      dest[kGlobal] = std::move(dg);
       return;
     }
-    sg = codec::CopyJson(*it);
+    sg = existing->table;
   }
-  for (auto& [key, value] : sg.items()) {
-    auto existing = dg.find(key);
-    if (value.is_object()) {
-      if (existing == dg.end()) {
-        dg[key] = std::move(value);
-      } else if (!existing->is_object()) {
+  for (const auto& [key, value] : sg->Snapshot()) {
+    TableValue* destValue = dg->Find(key);
+    if (value.IsTable()) {
+      TableRef copy = value.table->ShallowCopy();
+      if (destValue == nullptr) {
+        dg->Set(key, TableValue::Of(std::move(copy)));
+      } else if (!destValue->IsTable()) {
         Warn(warnings, gostd::fmt::Sprintf("Conflict: cannot merge map onto non-map for %q. Skipping.", key));
       } else {
-        Json merged = std::move(value);
-        CoalesceTablesAt(merged, *existing, ConcatPrefix(prefix, key), warnings);
-        *existing = std::move(merged);
+        TableRef destTable = destValue->table;
+        coalesceTablesAt(copy, destTable, ConcatPrefix(prefix, key), warnings);
+        dg->Set(key, TableValue::Of(std::move(copy)));
       }
-    } else if (existing != dg.end() && existing->is_object()) {
-      Warn(warnings, "key " + std::string(key) + " is table. Skipping");
+    } else if (destValue != nullptr && destValue->IsTable()) {
+      Warn(warnings, "key " + key + " is table. Skipping");
     } else {
-      dg[key] = std::move(value);
+      dg->Set(key, value);
     }
   }
-  dest[kGlobal] = std::move(dg);
+  dest.Set(kGlobal, TableValue::Of(std::move(dg)));
 }
 
-Status Coalesce(const Chart& chart, Json& dest, std::string_view prefix, Warnings* warnings) {
-  CoalesceOwnValues(chart, dest, prefix, warnings);
+Status coalesce(const Chart& chart, SharedTable& dest, std::string_view prefix, Warnings* warnings) {
+  coalesceOwnValues(chart, dest, prefix, warnings);
   for (const Chart& sub : chart.Dependencies()) {
     const std::string& name = sub.Name();
-    auto it = dest.find(name);
-    if (it == dest.end()) {
-      dest[name] = Json::object();
-    } else if (!it->is_object()) {
-      return Error(gostd::fmt::Sprintf("type mismatch on %s: %t", name, gostd::fmt::Arg(*it)));
+    TableValue* existing = dest.Find(name);
+    if (existing == nullptr) {
+      dest.Set(name, TableValue::Of(SharedTable::New()));
+    } else if (!existing->IsTable()) {
+      return Error(gostd::fmt::Sprintf("type mismatch on %s: %t", name, gostd::fmt::Arg(existing->ToJson())));
     }
+    TableRef table = dest.Find(name)->table;
     std::string subPrefix = ConcatPrefix(prefix, chart.Name());
-    Json& table = dest[name];
-    CoalesceGlobals(table, dest, subPrefix, warnings);
-    ZZ_TRY(Coalesce(sub, table, subPrefix, warnings));
+    coalesceGlobals(*table, dest, subPrefix, warnings);
+    ZZ_TRY(coalesce(sub, *table, subPrefix, warnings));
   }
   return Ok();
+}
+
+void syncTree(Chart& chart) {
+  if (chart.sharedValues) {
+    Json values = chart.sharedValues->ToJson();
+    if (!chart.values.is_null() || !values.empty()) chart.values = std::move(values);
+  }
+  for (Chart& sub : chart.Dependencies()) syncTree(sub);
 }
 
 }  // namespace
@@ -231,19 +237,41 @@ Json ChartValues(const Json& parentValues, std::string_view chartName) {
   return table.ok() ? codec::CopyJson(**table) : Json::object();
 }
 
-void CoalesceTables(Json& dst, const Json& src, Warnings* warnings) {
-  if (!src.is_object()) return;
-  if (!dst.is_object()) {
-    dst = codec::CopyJson(src);
-    return;
-  }
-  CoalesceTablesAt(dst, src, "", warnings);
+const TableRef& SharedValues(const Chart& chart) {
+  if (!chart.sharedValues) chart.sharedValues = SharedTable::FromJson(chart.values);
+  return chart.sharedValues;
 }
 
-Result<Json> CoalesceValues(const Chart& chart, const Json& overrides, Warnings* warnings) {
-  Json dest = overrides.is_object() ? codec::CopyJson(overrides) : Json::object();
-  ZZ_TRY(Coalesce(chart, dest, "", warnings));
+void SyncValues(Chart& chart) { syncTree(chart); }
+
+TableRef CoalesceTables(const TableRef& dst, const TableRef& src, std::string_view prefix, Warnings* warnings) {
+  if (!src) return dst;
+  if (!dst) return src;
+  coalesceTablesAt(dst, src, std::string(prefix), warnings);
+  return dst;
+}
+
+Result<TableRef> CoalesceShared(const Chart& chart, const TableRef& vals, Warnings* warnings) {
+  TableRef dest = vals ? vals->DeepCopy() : SharedTable::New();
+  ZZ_TRY(coalesce(chart, *dest, "", warnings));
   return dest;
+}
+
+Result<TableRef> LookupTable(const TableRef& values, std::string_view path) {
+  TableRef table = values;
+  for (std::string_view key : gostd::strings::Split(path, ".")) {
+    TableValue* next = table->Find(key);
+    if (next == nullptr || !next->IsTable()) return Error(gostd::strconv::Quote(key) + " is not a table");
+    table = next->table;
+  }
+  return table;
+}
+
+Result<Json> CoalesceValues(Chart& chart, const Json& overrides, Warnings* warnings) {
+  auto values = CoalesceShared(chart, overrides.is_object() ? SharedTable::FromJson(overrides) : nullptr, warnings);
+  SyncValues(chart);
+  if (!values.ok()) return values.error();
+  return (*values)->ToJson();
 }
 
 }  // namespace zuziradi::helm

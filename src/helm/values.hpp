@@ -3,10 +3,11 @@
 // delete, maps merge deeply, "global" is pushed down), and dependency
 // processing (aliases, tags, conditions, import-values).
 //
-// The lint and render pipeline is ComputeValues: dependency processing,
-// then coalescing twice, as `helm lint` does, so that every key whose value
-// is null at any map depth is gone. A sub-chart's .Values is the table under
-// its name in its parent's .Values (ChartValues).
+// The lint pipeline is ComputeValues: dependency processing, then
+// coalescing twice, as `helm lint` does, so that every key whose value is
+// null at any map depth is gone. The render pipeline is
+// ComputeInstallValues, with one coalescing pass. A sub-chart's .Values is
+// the table under its name in its parent's .Values (ChartValues).
 //
 // Where Helm walks a Go map, its order is random; here maps are walked in
 // their document order and sub-charts in the order of the chart tree.
@@ -40,15 +41,13 @@ Result<const Json*> PathValue(const Json& values, std::string_view path);
 // empty object.
 Json ChartValues(const Json& parentValues, std::string_view chartName);
 
-// Merges src into dst, dst winning: a null in dst deletes the key, maps
-// merge recursively, lists and scalars are never merged. Conflicts are
-// noted in warnings.
-void CoalesceTables(Json& dst, const Json& src, Warnings* warnings = nullptr);
-
 // The chart's values below overrides (which win), each sub-chart's values
-// below the table under its name, "global" copied down. A sub-chart table
-// that is not a map fails: "type mismatch on <name>: %!t(string=x)".
-Result<Json> CoalesceValues(const Chart& chart, const Json& overrides, Warnings* warnings = nullptr);
+// below the table under its name, "global" copied down; a null deletes the
+// key below it. A sub-chart table that is not a map fails: "type mismatch
+// on <name>: %!t(string=x)". As in Helm, the chart's own tables are shared
+// with the result while it is built, so what is merged into them stays in
+// the chart's values (Chart::values shows it afterwards).
+Result<Json> CoalesceValues(Chart& chart, const Json& overrides, Warnings* warnings = nullptr);
 
 // Applies the chart's declared dependencies to its loaded sub-charts:
 // aliases (renamed copies), tags and conditions (disabled sub-charts are
@@ -58,7 +57,13 @@ Result<Json> CoalesceValues(const Chart& chart, const Json& overrides, Warnings*
 Status ProcessDependencies(Chart& chart, const Json& overrides, Warnings* warnings = nullptr);
 
 // The root chart's .Values as `helm lint` computes it: ProcessDependencies,
-// then CoalesceValues twice.
+// then CoalesceValues twice (the second pass deletes every key whose value
+// is null).
 Result<Json> ComputeValues(Chart& chart, const Json& overrides, Warnings* warnings = nullptr);
+
+// The root chart's .Values as `helm template` and `helm install` compute
+// it: ProcessDependencies, then CoalesceValues once (nulls in the chart's
+// own values stay).
+Result<Json> ComputeInstallValues(Chart& chart, const Json& overrides, Warnings* warnings = nullptr);
 
 }  // namespace zuziradi::helm

@@ -344,7 +344,9 @@ class Executor final : public Exec {
     if (!ranged && r.elseList) result = walk(dot, *r.elseList);
     pop(outer);
     if (!result.ok()) return result;
-    return Flow::Next;
+    // A range stops a break from its else list as from its body, but a
+    // continue there belongs to the range around this one.
+    return *result == Flow::Continue ? Flow::Continue : Flow::Next;
   }
 
   Result<Flow> walkTemplate(const Value& dot, const TemplateNode& t) {

@@ -63,16 +63,38 @@ MissingKey TemplateSet::missingKey() const { return state_->missingKey; }
 Status TemplateSet::Parse(std::string_view text) { return Parse(state_->name, text); }
 
 Status TemplateSet::Parse(std::string_view name, std::string_view text) {
+  auto parsed = ParseOnly(name, text);
+  if (!parsed.ok()) return parsed.error();
+  Add(*parsed);
+  return Ok();
+}
+
+Result<ParsedText> TemplateSet::ParseOnly(std::string_view name, std::string_view text) const {
   detail::ParseEnv env{&state_->funcs, &detail::Builtins()};
   Result<detail::TreeSet> trees = detail::ParseText(name, text, env);
   if (!trees.ok()) return trees.error();
-  for (auto& [treeName, tree] : *trees) {
+  ParsedText parsed;
+  parsed.trees_ = std::make_shared<const ParsedText::Trees>(trees->begin(), trees->end());
+  return parsed;
+}
+
+void TemplateSet::Add(const ParsedText& parsed) {
+  if (!parsed.trees_) return;
+  for (const auto& [treeName, tree] : *parsed.trees_) {
     auto it = state_->templates.find(treeName);
     // An empty definition never replaces a non-empty one.
     if (it != state_->templates.end() && detail::IsEmptyTree(tree->root.get())) continue;
     state_->templates.insert_or_assign(treeName, tree);
   }
-  return Ok();
+}
+
+TemplateSet TemplateSet::Fresh(std::string name) const {
+  auto fresh = std::make_shared<detail::SetState>();
+  fresh->name = std::move(name);
+  fresh->funcs = state_->funcs;
+  fresh->limits = state_->limits;
+  fresh->writes = state_->writes;
+  return TemplateSet(std::move(fresh));
 }
 
 void TemplateSet::NoteWrite(const Value& map) const { state_->writes->Note(map); }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "template/funcs.hpp"
@@ -76,6 +77,18 @@ struct SetState;
 struct Tree;
 }  // namespace detail
 
+// The templates of one text (its main template and its defines), parsed
+// once and added to any number of sets.
+class ParsedText {
+ public:
+  ParsedText() = default;
+
+ private:
+  friend class TemplateSet;
+  using Trees = std::vector<std::pair<std::string, std::shared_ptr<const detail::Tree>>>;
+  std::shared_ptr<const Trees> trees_;
+};
+
 class TemplateSet {
  public:
   // An empty set whose root template is called name (Go's template.New).
@@ -105,6 +118,15 @@ class TemplateSet {
   // replaces an earlier one; an empty one never replaces a non-empty one.
   // On error nothing is added.
   Status Parse(std::string_view name, std::string_view text);
+  // Parses text as Parse(name, text) does, with this set's functions, but
+  // adds nothing.
+  Result<ParsedText> ParseOnly(std::string_view name, std::string_view text) const;
+  // Adds what ParseOnly gave, by the same rules as Parse.
+  void Add(const ParsedText& parsed);
+
+  // An empty set called name with this set's functions and limits and
+  // default options (Go's template.New(name).Funcs(...)).
+  TemplateSet Fresh(std::string name) const;
 
   // A copy with its own table of templates (the parsed trees are shared):
   // what is parsed into the copy is not seen here. As Go's Clone, the copy

@@ -350,10 +350,8 @@ class ListData {
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   const std::vector<Value>& items() const { return items_; }
-  std::vector<Value>& items() {
-    nil_ = false;
-    return items_;
-  }
+  // The items to change in place; reading through it leaves a nil slice nil.
+  std::vector<Value>& items() { return items_; }
 
  private:
   std::vector<Value> items_;
@@ -384,10 +382,9 @@ class MapData {
   void Set(std::string key, Value value);
   void Erase(std::string_view key);
   const Entries& entries() const { return entries_; }
-  Entries& entries() {
-    nil_ = false;
-    return entries_;
-  }
+  // The entries to change in place; reading through it (printing, ranging)
+  // leaves a nil map nil, as reading a Go map does. Set adds a key.
+  Entries& entries() { return entries_; }
 
  private:
   Entries entries_;

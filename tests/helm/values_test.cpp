@@ -47,7 +47,11 @@ std::vector<std::string> Computed(Chart& chart, Warnings* warnings = nullptr) {
 }
 
 TEST(CoalesceTest, DeletesNullsMergesMapsAndPushesGlobalsDown) {
-  // Recorded from goref's chartutil with lint's two coalescing passes.
+  // Recorded with goref render --lint (Helm 3.9.4's two coalescing passes).
+  // The first pass stores the parent's "sub" table, shared, and writes the
+  // sub-chart's defaults into it (its null for "extra" does its work
+  // there), so the second pass finds "extra" among the parent's defaults;
+  // the sub-chart's own null under "nested" is never overridden.
   Chart chart = Load({
       {"Chart.yaml", ChartYaml("top")},
       {"values.yaml",
@@ -62,8 +66,8 @@ TEST(CoalesceTest, DeletesNullsMergesMapsAndPushesGlobalsDown) {
   });
   const std::string global = R"({"db":{"host":"h","port":5},"env":"prod","own":1})";
   const std::string subsub = R"({"global":)" + global + R"(,"k":"v"})";
-  const std::string sub =
-      R"({"global":)" + global + R"(,"list":"x","nested":{"a":1,"b":0},"port":2,"subsub":)" + subsub + "}";
+  const std::string sub = R"({"extra":"x","global":)" + global +
+                          R"(,"list":"x","nested":{"a":1,"b":0,"c":null},"port":2,"subsub":)" + subsub + "}";
   EXPECT_EQ(
       Computed(chart),
       (std::vector<std::string>{
@@ -98,7 +102,10 @@ TEST(CoalesceTest, OverridesWinAndConflictsAreWarnings) {
 }
 
 TEST(DependenciesTest, AppliesAliasesTagsAndConditions) {
-  // Recorded from goref's dependency processing and coalescing.
+  // Recorded with goref render --lint. Condition processing coalesces the
+  // values once with every sub-chart enabled, writing into the parent's
+  // "first" and "second" tables, which keep what was written after their
+  // charts are disabled.
   Chart chart = Load({
       {"Chart.yaml",
        "apiVersion: v2\nname: top\nversion: 1.0.0\ndependencies:\n"
@@ -121,10 +128,12 @@ TEST(DependenciesTest, AppliesAliasesTagsAndConditions) {
   EXPECT_EQ(Computed(chart, &warnings),
             (std::vector<std::string>{
                 R"(top {"extra":{"global":{"first":true}},"first":{"enabled":"yes","global":{"first":true},"port":1,)"
-                R"("subsub":{"enabled":false}},"global":{"first":true},"other":{"global":{"first":true}},)"
-                R"("second":{"enabled":false},"tags":{"back":true,"extra":false}})",
+                R"("subsub":{"enabled":false,"global":{"first":true}}},"global":{"first":true},)"
+                R"("other":{"global":{"first":true}},"second":{"enabled":false,"global":{"first":true},"port":1,)"
+                R"("subsub":{"global":{"first":true}}},"tags":{"back":true,"extra":false}})",
                 R"(top/charts/extra {"global":{"first":true}})",
-                R"(top/charts/first {"enabled":"yes","global":{"first":true},"port":1,"subsub":{"enabled":false}})",
+                R"(top/charts/first {"enabled":"yes","global":{"first":true},"port":1,)"
+                R"("subsub":{"enabled":false,"global":{"first":true}}})",
                 R"(top/charts/other {"global":{"first":true}})",
             }));
   std::vector<std::string> declared;
@@ -146,33 +155,42 @@ TEST(DependenciesTest, ImportsValuesFromSubcharts) {
   Warnings warnings;
   auto values = ComputeValues(chart, Json::object(), &warnings);
   ASSERT_TRUE(values.ok()) << values.error().message();
-  // Values the parent has win over imported ones.
-  EXPECT_EQ(JsonText(*values),
-            R"({"a":2,"b":1,"child":{"exports":{"data":{"a":1,"b":1}},"global":{},"x":{"inner":{"z":1}}},)"
-            R"("imported":{"here":{"w":0,"z":1}}})");
+  // Values the parent has win over imported ones. As in Helm 3.9.4, an
+  // import with child and parent merges into the coalesced values and
+  // starts over from them, so the export imported before it ("b") is lost.
+  EXPECT_EQ(JsonText(*values), R"({"a":2,"child":{"exports":{"data":{"a":1,"b":1}},"global":{},"x":{"inner":{"z":1}}},)"
+                               R"("imported":{"here":{"w":0,"z":1}}})");
   EXPECT_EQ(JsonText(chart.metadata.Dependencies[0]->ImportValues),
             R"([{"child":"exports.data","parent":"."},{"child":"x.inner","parent":"imported.here"},)"
             R"({"child":"exports.missing","parent":"."}])");
   EXPECT_EQ(warnings, (Warnings{R"(Warning: ImportValues missing table: "missing" is not a table)"}));
 }
 
-TEST(DependenciesTest, DeclaredDependenciesLoseParentNullsOfSubchartDefaults) {
+TEST(DependenciesTest, ParentNullsOfSubchartDefaultsLastOneCoalescingPass) {
   const ChartFiles sub = {{"charts/child/Chart.yaml", ChartYaml("child")},
                           {"charts/child/values.yaml", "k: 1\nj: 1\n"}};
   ChartFiles plain = sub;
   plain.push_back({"Chart.yaml", ChartYaml("top")});
   plain.push_back({"values.yaml", "child:\n  k: null\n"});
+  // Recorded with goref render --lint and --helm394. The first coalescing
+  // pass deletes the null from the parent's own table; the next one (lint's
+  // second, or one after dependency processing) brings the default back.
   Chart undeclared = Load(plain);
-  EXPECT_EQ(Computed(undeclared)[1], R"(top/charts/child {"global":{},"j":1})");
+  EXPECT_EQ(Computed(undeclared)[1], R"(top/charts/child {"global":{},"j":1,"k":1})");
+  Chart undeclaredInstall = Load(plain);
+  auto install = ComputeInstallValues(undeclaredInstall, Json::object());
+  ASSERT_TRUE(install.ok()) << ErrorText(install);
+  EXPECT_EQ(JsonText(*install), R"({"child":{"global":{},"j":1}})");
 
-  // Helm's import step replaces the parent's values with their coalesced
-  // form, in which the null has already done its work; the next pass
-  // brings the default back.
   ChartFiles declared = sub;
   declared.push_back({"Chart.yaml", ChartYaml("top") + "dependencies:\n- name: child\n  version: 1.0.0\n"});
   declared.push_back({"values.yaml", "child:\n  k: null\n"});
   Chart withDeps = Load(declared);
   EXPECT_EQ(Computed(withDeps)[1], R"(top/charts/child {"global":{},"j":1,"k":1})");
+  Chart withDepsInstall = Load(declared);
+  install = ComputeInstallValues(withDepsInstall, Json::object());
+  ASSERT_TRUE(install.ok()) << ErrorText(install);
+  EXPECT_EQ(JsonText(*install), R"({"child":{"global":{},"j":1,"k":1}})");
 }
 
 TEST(ValuesPathTest, LooksUpTablesAndValues) {

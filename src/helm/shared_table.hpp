@@ -1,0 +1,87 @@
+// Values tables as Go holds chart values (map[string]interface{}): a table
+// stored in another table is shared, not copied. Helm's coalescing relies
+// on it without saying so: merging a chart's defaults into the result
+// stores the chart's own nested tables there, later merges write into them,
+// and a chart copied for an alias shares its tables with the original. The
+// values a chart tree ends with (which nulls survive, which sub-chart
+// defaults come back) follow from that sharing, so the coalescing code here
+// keeps it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "helm/chart.hpp"
+#include "helm/loader.hpp"
+#include "zuziradi/error.hpp"
+#include "zuziradi/values.hpp"
+
+namespace zuziradi::helm {
+
+class SharedTable;
+using TableRef = std::shared_ptr<SharedTable>;
+
+// One value of a table: a nested table (shared), or any other JSON value
+// (a scalar or a list, which coalescing never changes, so it is shared
+// too), or nil.
+struct TableValue {
+  std::shared_ptr<const Json> leaf;
+  TableRef table;
+
+  static TableValue Of(TableRef t) { return {nullptr, std::move(t)}; }
+  static TableValue Leaf(Json j) { return {std::make_shared<const Json>(std::move(j)), nullptr}; }
+  bool IsTable() const { return table != nullptr; }
+  bool IsNil() const { return table == nullptr && (leaf == nullptr || leaf->is_null()); }
+  Json ToJson() const;
+};
+
+// The entries keep the order they were added in (Go's maps have none; the
+// order only shows in the order of warnings). Lookups take constant time.
+class SharedTable {
+ public:
+  using Entry = std::pair<std::string, TableValue>;
+
+  static TableRef New() { return std::make_shared<SharedTable>(); }
+  // Nested objects become tables of their own; anything but an object
+  // gives an empty table.
+  static TableRef FromJson(const Json& object);
+  Json ToJson() const;
+  // Go's copystructure: every nested table copied too.
+  TableRef DeepCopy() const;
+  // A new table holding the same values (nested tables shared).
+  TableRef ShallowCopy() const;
+
+  TableValue* Find(std::string_view key);
+  void Set(const std::string& key, TableValue value);
+  void Erase(std::string_view key);
+  // The entries as they are now, to walk while the table changes.
+  std::vector<Entry> Snapshot() const;
+
+ private:
+  std::vector<std::optional<Entry>> entries_;  // erased ones are empty
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+// The chart's values as a shared table, made from Chart::values when first
+// asked for. Copies of the chart share it.
+const TableRef& SharedValues(const Chart& chart);
+// Chart::values of every chart of the tree set from its shared table (a
+// chart without values keeps null while nothing was written into them).
+void SyncValues(Chart& chart);
+
+// Helm's CoalesceTables: src merged into dst, dst winning, dst returned (or
+// src when dst is nil).
+TableRef CoalesceTables(const TableRef& dst, const TableRef& src, std::string_view prefix, Warnings* warnings);
+// Helm's CoalesceValues: a deep copy of vals (nil: an empty table) with the
+// chart tree's values merged below it.
+Result<TableRef> CoalesceShared(const Chart& chart, const TableRef& vals, Warnings* warnings);
+// Values.Table: the table at a dotted path, shared.
+Result<TableRef> LookupTable(const TableRef& values, std::string_view path);
+
+}  // namespace zuziradi::helm
