@@ -2,20 +2,55 @@
 // with goref's `render` of the same chart.
 //
 //   bench_render_chart <chart folder or .tgz> [repeat]
+//   bench_render_chart --json|--lint-json <chart folder or .tgz>
 //
 // Renders the chart (repeat times, default once) through RenderChart and
 // prints the number of rendered templates, or the error and exit status 1.
+// With --json it prints what goref's `render --helm394 --json` prints: a
+// JSON object that maps each template's name to its text (for differential
+// runs); with --lint-json the same for lint mode (`render --lint --json`).
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <string_view>
 
+#include "codec/json_text.hpp"
+#include "helm/loader.hpp"
+#include "helm/render.hpp"
 #include "zuziradi/helm.hpp"
+
+namespace {
+
+zuziradi::Result<std::map<std::string, std::string>> renderForLint(const char* path) {
+  auto chart = zuziradi::helm::LoadChart(path);
+  if (!chart.ok()) return chart.error();
+  return zuziradi::helm::RenderForLint(*chart);
+}
+
+int printJson(const char* chart, bool lint) {
+  auto rendered = lint ? renderForLint(chart) : zuziradi::RenderChart(chart);
+  if (!rendered.ok()) {
+    std::fprintf(stderr, "%s\n", rendered.error().message().c_str());
+    return 1;
+  }
+  zuziradi::Json out = zuziradi::Json::object();
+  for (const auto& [name, text] : *rendered) out[name] = text;
+  auto text = zuziradi::codec::EncodeJson(out, 2);
+  if (!text.ok()) return 1;
+  std::printf("%s\n", text->c_str());
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s <chart> [repeat]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <chart> [repeat] | --json|--lint-json <chart>\n", argv[0]);
     return 2;
   }
+  const std::string_view mode = argv[1];
+  if (mode == "--json" || mode == "--lint-json") return argc > 2 ? printJson(argv[2], mode == "--lint-json") : 2;
   const int repeat = argc > 2 ? std::atoi(argv[2]) : 1;
   std::size_t templates = 0;
   for (int i = 0; i < repeat; ++i) {

@@ -23,7 +23,8 @@ Chart::Chart(const Chart& other)
       files(other.files),
       sharedValues(other.sharedValues),
       dependencies_(other.dependencies_),
-      parent_(other.parent_) {
+      parent_(other.parent_),
+      childrenName_(other.childrenName_) {
   Relink();
 }
 
@@ -38,7 +39,8 @@ Chart::Chart(Chart&& other) noexcept
       files(std::move(other.files)),
       sharedValues(std::move(other.sharedValues)),
       dependencies_(std::move(other.dependencies_)),
-      parent_(other.parent_) {
+      parent_(other.parent_),
+      childrenName_(std::move(other.childrenName_)) {
   Relink();
 }
 
@@ -60,6 +62,7 @@ Chart& Chart::operator=(Chart&& other) noexcept {
   sharedValues = std::move(other.sharedValues);
   dependencies_ = std::move(other.dependencies_);
   parent_ = other.parent_;
+  childrenName_ = std::move(other.childrenName_);
   Relink();
   return *this;
 }
@@ -68,9 +71,24 @@ void Chart::Relink() {
   for (Chart& child : dependencies_) child.parent_ = this;
 }
 
-std::string Chart::ChartPath() const { return parent_ ? parent_->ChartPath() + "." + Name() : Name(); }
+std::string Chart::ChartPath() const { return parent_ ? parent_->ChildrenDottedPath() + "." + Name() : Name(); }
 
-std::string Chart::ChartFullPath() const { return parent_ ? parent_->ChartFullPath() + "/charts/" + Name() : Name(); }
+std::string Chart::ChartFullPath() const { return parent_ ? parent_->ChildrenPath() + "/charts/" + Name() : Name(); }
+
+std::string Chart::ChildrenPath() const {
+  if (childrenName_.empty()) return ChartFullPath();
+  return parent_ ? parent_->ChildrenPath() + "/charts/" + childrenName_ : childrenName_;
+}
+
+std::string Chart::ChildrenDottedPath() const {
+  if (childrenName_.empty()) return ChartPath();
+  return parent_ ? parent_->ChildrenDottedPath() + "." + childrenName_ : childrenName_;
+}
+
+void Chart::RenameForAlias(std::string alias) {
+  if (childrenName_.empty()) childrenName_ = metadata.Name;
+  metadata.Name = std::move(alias);
+}
 
 bool Chart::IsLibrary() const { return gostd::strings::EqualFold(metadata.Type, "library"); }
 
@@ -94,11 +112,13 @@ std::vector<CRD> Chart::CRDObjects() const {
 
 void Chart::AddDependency(Chart chart) {
   dependencies_.push_back(std::move(chart));
+  childrenName_.clear();
   Relink();
 }
 
 void Chart::SetDependencies(std::vector<Chart> charts) {
   dependencies_ = std::move(charts);
+  childrenName_.clear();
   Relink();
 }
 

@@ -148,14 +148,26 @@ class Chart {
 
   std::span<Chart> Dependencies() { return dependencies_; }
   std::span<const Chart> Dependencies() const { return dependencies_; }
+  // Both make this chart the parent of the charts given (their paths start
+  // with this chart's).
   void AddDependency(Chart chart);
   void SetDependencies(std::vector<Chart> charts);
+  // Renames a copy of a chart for a dependency's alias. As Helm's copy, it
+  // keeps the sub-charts of the chart copied, whose paths still go through
+  // the old name until SetDependencies gives them to the copy.
+  void RenameForAlias(std::string alias);
 
  private:
   void Relink();
+  // The path that the sub-charts' paths start with.
+  std::string ChildrenPath() const;
+  std::string ChildrenDottedPath() const;
 
   std::vector<Chart> dependencies_;
   const Chart* parent_ = nullptr;
+  // The name the sub-charts see when the chart was renamed for an alias
+  // and they were not given to it; empty otherwise.
+  std::string childrenName_;
 };
 
 // "validation: <text>", the error of metadata validation.

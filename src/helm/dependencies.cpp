@@ -74,7 +74,7 @@ Status ProcessEnabled(Chart& chart, const TableRef& overrides, const std::string
     for (const Chart& existing : chart.Dependencies()) {
       if (!Declares(*dep, existing)) continue;
       Chart copy = existing;
-      if (!dep->Alias.empty()) copy.metadata.Name = dep->Alias;
+      if (!dep->Alias.empty()) copy.RenameForAlias(dep->Alias);
       kept.push_back(std::move(copy));
       break;
     }
@@ -178,7 +178,15 @@ Status ImportValuesBottomUp(Chart& chart, Warnings* warnings) {
   return ImportValues(chart, warnings);
 }
 
+// Every chart's shared table made before any chart is copied for an alias,
+// so that the copies share it with the chart they copy.
+void shareTree(const Chart& chart) {
+  SharedValues(chart);
+  for (const Chart& sub : chart.Dependencies()) shareTree(sub);
+}
+
 Status processDependencies(Chart& chart, const TableRef& overrides, Warnings* warnings) {
+  shareTree(chart);
   ZZ_TRY(ProcessEnabled(chart, overrides, "", warnings));
   return ImportValuesBottomUp(chart, warnings);
 }

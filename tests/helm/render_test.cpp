@@ -118,6 +118,21 @@ TEST(Render, RecursiveTplStops) {
       << rendered.error().message().substr(0, 500);
 }
 
+// The step budget of the calling template covers what tpl runs.
+TEST(Render, StepLimitReachesIntoTpl) {
+  zztest::TempDir dir;
+  auto chart = LoadChart(writeChart(dir, "{{ tpl .Values.t . }}", "t: '{{ range until 1000000 }}{{ end }}'\n"));
+  ASSERT_TRUE(chart.ok());
+  auto values = ComputeInstallValues(*chart, Json::object());
+  ASSERT_TRUE(values.ok());
+  RenderOptions options;
+  options.limits.maxSteps = 10000;
+  auto rendered = RenderTemplates(*chart, *values, options);
+  ASSERT_FALSE(rendered.ok());
+  EXPECT_NE(rendered.error().message().find("template execution exceeds the limit of 10000 steps"), std::string::npos)
+      << rendered.error().message().substr(0, 500);
+}
+
 // Every include doubles the output: the engine's output limit ends it.
 TEST(Render, OutputLimitStopsDoublingIncludes) {
   zztest::TempDir dir;
