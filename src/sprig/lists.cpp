@@ -145,11 +145,12 @@ Result<Value> slice(const Value& list, const Variadic<Value>& indices) {
   if (len == 0) return Value();
   std::int64_t start = indices.size() > 0 ? ToInt64(indices[0]) : 0;
   std::int64_t end = indices.size() < 2 ? len : ToInt64(indices[1]);
-  if (start < 0 || start > end || end > len) return Error("reflect.Value.Slice: slice index out of bounds");
+  // reflect's Slice checks the end against the capacity, not the length.
+  const auto cap = static_cast<std::int64_t>(tmpl::Cap(list));
+  if (start < 0 || start > end || end > cap) return Error("reflect.Value.Slice: slice index out of bounds");
   const auto from = static_cast<std::size_t>(start), to = static_cast<std::size_t>(end);
   if (list.kind() == Kind::Bytes) return Value::Bytes(list.text().substr(from, to - from));
-  const auto& items = list.list().items();
-  return Value::List(list.type(), std::vector<Value>(items.begin() + start, items.begin() + end));
+  return tmpl::SliceList(list, from, to, static_cast<std::size_t>(cap));
 }
 
 // One list of all the lists' elements; nil when there are none.

@@ -209,12 +209,46 @@ Result<std::vector<std::int64_t>> untilStep(std::int64_t start, std::int64_t sto
   return out;
 }
 
+// The capacity Go's append leaves a []int that grew from empty to n
+// elements one at a time: Go 1.17's growth (Helm 3.9.4's compiler), doubling
+// below 1024 elements and by a quarter above, each new array rounded up to
+// an allocation size class.
+std::size_t appendedIntsCap(std::size_t n) {
+  static constexpr std::size_t kSizeClasses[] = {
+      8,    16,   24,    32,    48,    64,    80,    96,    112,   128,   144,   160,   176,   192,   208,   224,  240,
+      256,  288,  320,   352,   384,   416,   448,   480,   512,   576,   640,   704,   768,   896,   1024,  1152, 1280,
+      1408, 1536, 1792,  2048,  2304,  2688,  3072,  3200,  3456,  4096,  4864,  5376,  6144,  6528,  6784,  6912, 8192,
+      9472, 9728, 10240, 10880, 12288, 13568, 14336, 16384, 18432, 19072, 20480, 21760, 24576, 27264, 28672, 32768};
+  constexpr std::size_t kElem = 8, kPage = 8192;
+  auto roundUp = [&](std::size_t bytes) {
+    for (std::size_t c : kSizeClasses) {
+      if (bytes <= c) return c;
+    }
+    return (bytes + kPage - 1) / kPage * kPage;
+  };
+  std::size_t cap = 0;
+  while (cap < n) {
+    const std::size_t needed = cap + 1;
+    std::size_t next = cap * 2;
+    if (needed > next) {
+      next = needed;
+    } else if (cap >= 1024) {
+      next = cap;
+      while (next < needed) next += next / 4;
+    }
+    cap = roundUp(next * kElem) / kElem;
+  }
+  return cap;
+}
+
 Result<Value> intList(Result<std::vector<std::int64_t>> ints) {
   if (!ints.ok()) return ints.error();
   std::vector<Value> items;
   items.reserve(ints->size());
   for (std::int64_t i : *ints) items.push_back(Value::Int(i));
-  return Value::List(tmpl::Type::SliceOf(tmpl::Type::Int()), std::move(items));
+  Value list = Value::List(tmpl::Type::SliceOf(tmpl::Type::Int()), std::move(items));
+  list.list().SetSpare(appendedIntsCap(ints->size()) - ints->size());
+  return list;
 }
 
 // sprig's seq, like Unix seq: "seq END", "seq START END", "seq START STEP

@@ -127,7 +127,7 @@ Result<Value> slice(Call& call) {
       cap = item.Len();
       break;
     case Kind::List:
-    case Kind::Bytes: cap = item.Len(); break;
+    case Kind::Bytes: cap = Cap(item); break;
     default: return Error("can't slice item of type " + item.TypeName());
   }
   std::int64_t idx[3] = {0, static_cast<std::int64_t>(item.Len()), 0};
@@ -143,11 +143,7 @@ Result<Value> slice(Call& call) {
   switch (item.kind()) {
     case Kind::String: return Value::String(item.text().substr(from, to - from));
     case Kind::Bytes: return Value::Bytes(item.text().substr(from, to - from));
-    default: {
-      const auto& items = item.list().items();
-      return Value::List(item.type(), std::vector<Value>(items.begin() + static_cast<std::ptrdiff_t>(from),
-                                                         items.begin() + static_cast<std::ptrdiff_t>(to)));
-    }
+    default: return SliceList(item, from, to, n == 3 ? static_cast<std::size_t>(idx[2]) : cap);
   }
 }
 

@@ -894,4 +894,16 @@ void flatten(std::vector<Value>& pending) {
 
 }  // namespace
 
+std::size_t Cap(const Value& v) { return v.kind() == Kind::List ? v.Len() + v.list().spare() : v.Len(); }
+
+Value SliceList(const Value& list, std::size_t from, std::size_t to, std::size_t capEnd) {
+  const std::vector<Value>& items = list.list().items();
+  std::vector<Value> out;
+  out.reserve(to - from);
+  for (std::size_t i = from; i < to; ++i) out.push_back(i < items.size() ? items[i] : Value::Zero(list.ElemType()));
+  Value result = Value::List(list.type(), std::move(out));
+  result.list().SetSpare(capEnd - to);
+  return result;
+}
+
 }  // namespace zuziradi::tmpl

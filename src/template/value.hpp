@@ -352,10 +352,17 @@ class ListData {
   const std::vector<Value>& items() const { return items_; }
   // The items to change in place; reading through it leaves a nil slice nil.
   std::vector<Value>& items() { return items_; }
+  // Room past the end (Go's capacity less the length), which slicing may
+  // reach: the zero value of the element type stands there. Only lists whose
+  // capacity Go code shows (sprig's until and untilStep, and slices of
+  // them) have any.
+  std::size_t spare() const { return spare_; }
+  void SetSpare(std::size_t spare) { spare_ = spare; }
 
  private:
   std::vector<Value> items_;
   bool nil_;
+  std::size_t spare_ = 0;
 };
 
 // The entries of a map, in key order (as Go's fmt and range visit them),
@@ -413,6 +420,14 @@ class WriteLog {
   std::vector<std::weak_ptr<MapData>> maps_;
   std::size_t pruneAt_ = 64;
 };
+
+// A list's capacity as Go's cap gives it (length and spare room); the
+// length of other values.
+std::size_t Cap(const Value& v);
+// list[from:to:capEnd] as Go slices a list, which may reach past the length
+// within the capacity (the zero value of the element type stands there).
+// The indexes must be in order, capEnd at most Cap(list).
+Value SliceList(const Value& list, std::size_t from, std::size_t to, std::size_t capEnd);
 
 // Go's reflect.DeepEqual: same types and equal contents at every depth; a
 // nil list or map differs from an empty one; objects compare with Equals.
