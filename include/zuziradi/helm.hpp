@@ -1,5 +1,5 @@
 // Rendering Helm charts: every template of a chart and its sub-charts as
-// Helm's engine renders them for `helm lint`.
+// Helm 3.9.4's engine renders them for `helm template`.
 #pragma once
 
 #include <map>
@@ -10,8 +10,10 @@
 
 namespace zuziradi {
 
-// Renders the chart at chartPath (a chart folder or a .tgz archive) with
-// `helm lint`'s release: name "test-release", namespace "mockNamespace",
+// Renders the chart at chartPath (a chart folder or a .tgz archive) as
+// Helm 3.9.4's `helm template` does: dependencies processed, the values
+// coalesced once (so nulls in the chart's own values stay), required and
+// fail failing; release name "test-release", namespace "mockNamespace",
 // revision 1, an install; Kubernetes v1.24.0 and its default API versions;
 // the chart's own values. The result maps every rendered template's full
 // name ("web/templates/svc.yaml", "web/charts/db/templates/cm.yaml",
