@@ -1,6 +1,7 @@
 // values.yaml decoding, lookups by dotted path, and coalescing.
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -68,38 +69,54 @@ std::string GoValue(const Json& value) { return gostd::fmt::Sprintf("%v", gostd:
 std::string GoValue(const TableValue& value) { return GoValue(value.ToJson()); }
 
 // Helm's coalesceTablesFullKey: src merged into dst, dst winning; a nil in
-// dst deletes the key. Entries src adds are shared with it. Walked level by
-// level instead of recursively: values may nest thousands of levels deep.
+// dst deletes the key. Entries src adds are shared with it. Depth first, in
+// the order Go recurses (tables shared between places see the merges in that
+// order), on a stack of its own: values may nest thousands of levels deep.
+// A pair of tables met again inside its own merge (import-values can make a
+// table that holds itself, where Go recurses until its stack runs out) is
+// not merged again.
 void coalesceTablesAt(const TableRef& dst, const TableRef& src, std::string prefix, Warnings* warnings) {
   // The tables are held, not pointed to: a merge further down may replace
   // the entry that held one.
-  struct Work {
+  struct Frame {
     TableRef dst;
     TableRef src;
     std::string prefix;
+    std::vector<SharedTable::Entry> entries;
+    std::size_t next = 0;
   };
-  std::vector<Work> stack;
-  stack.push_back({dst, src, std::move(prefix)});
+  using Pair = std::pair<const SharedTable*, const SharedTable*>;
+  std::set<Pair> active;
+  std::vector<Frame> stack;
+  auto enter = [&](const TableRef& d, const TableRef& s, std::string p) {
+    if (!active.emplace(d.get(), s.get()).second) return;
+    stack.push_back({d, s, std::move(p), s->Snapshot(), 0});
+  };
+  enter(dst, src, std::move(prefix));
   while (!stack.empty()) {
-    Work work = std::move(stack.back());
-    stack.pop_back();
-    for (const auto& [key, value] : work.src->Snapshot()) {
-      std::string fullKey = ConcatPrefix(work.prefix, key);
-      TableValue* existing = work.dst->Find(key);
-      if (existing != nullptr && existing->IsNil()) {
-        work.dst->Erase(key);
-      } else if (existing == nullptr) {
-        work.dst->Set(key, value);
-      } else if (value.IsTable()) {
-        if (existing->IsTable()) {
-          stack.push_back({existing->table, value.table, std::move(fullKey)});
-        } else {
-          Warn(warnings, "warning: cannot overwrite table with non table for " + fullKey + " (" + GoValue(value) + ")");
-        }
-      } else if (existing->IsTable() && !value.IsNil()) {
-        Warn(warnings,
-             "warning: destination for " + fullKey + " is a table. Ignoring non-table value (" + GoValue(value) + ")");
+    Frame& top = stack.back();
+    if (top.next == top.entries.size()) {
+      active.erase({top.dst.get(), top.src.get()});
+      stack.pop_back();
+      continue;
+    }
+    const auto& [key, value] = top.entries[top.next++];
+    std::string fullKey = ConcatPrefix(top.prefix, key);
+    TableValue* existing = top.dst->Find(key);
+    if (existing != nullptr && existing->IsNil()) {
+      top.dst->Erase(key);
+    } else if (existing == nullptr) {
+      top.dst->Set(key, value);
+    } else if (value.IsTable()) {
+      if (existing->IsTable()) {
+        TableRef nestedDst = existing->table, nestedSrc = value.table;
+        enter(nestedDst, nestedSrc, std::move(fullKey));  // may move the stack: top is not used after
+      } else {
+        Warn(warnings, "warning: cannot overwrite table with non table for " + fullKey + " (" + GoValue(value) + ")");
       }
+    } else if (existing->IsTable() && !value.IsNil()) {
+      Warn(warnings,
+           "warning: destination for " + fullKey + " is a table. Ignoring non-table value (" + GoValue(value) + ")");
     }
   }
 }

@@ -166,6 +166,23 @@ TEST(DependenciesTest, ImportsValuesFromSubcharts) {
   EXPECT_EQ(warnings, (Warnings{R"(Warning: ImportValues missing table: "missing" is not a table)"}));
 }
 
+// An import into the table it comes from makes a table that holds itself:
+// Helm 3.9.4 recurses until its stack runs out; here the values are
+// computed, the loop cut where it closes.
+TEST(DependenciesTest, AnImportThatHoldsItselfEnds) {
+  Chart chart = Load({
+      {"Chart.yaml",
+       "apiVersion: v2\nname: top\nversion: 1.0.0\ndependencies:\n- name: child\n  version: 1.0.0\n"
+       "  import-values:\n  - child: x\n    parent: child.x.y\n"},
+      {"charts/child/Chart.yaml", ChartYaml("child")},
+      {"charts/child/values.yaml", "x:\n  k: 1\n"},
+  });
+  auto values = ComputeValues(chart, Json::object());
+  ASSERT_TRUE(values.ok()) << ErrorText(values);
+  // Each copy of the values unrolls the loop once more.
+  EXPECT_EQ(JsonText(*values), R"({"child":{"global":{},"x":{"k":1,"y":{"k":1,"y":{"k":1,"y":{}}}}}})");
+}
+
 TEST(DependenciesTest, ParentNullsOfSubchartDefaultsLastOneCoalescingPass) {
   const ChartFiles sub = {{"charts/child/Chart.yaml", ChartYaml("child")},
                           {"charts/child/values.yaml", "k: 1\nj: 1\n"}};
