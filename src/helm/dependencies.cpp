@@ -170,6 +170,7 @@ Status ImportValues(Chart& chart, Warnings* warnings) {
   }
   // Values the chart already has win over imported ones.
   chart.sharedValues = CoalesceTables(values, imported, "", warnings);
+  BreakLoops(chart.sharedValues);
   return Ok();
 }
 

@@ -129,4 +129,34 @@ std::vector<SharedTable::Entry> SharedTable::Snapshot() const {
   return out;
 }
 
+void BreakLoops(const TableRef& root) {
+  if (!root) return;
+  struct Frame {
+    SharedTable* table;
+    std::vector<SharedTable::Entry> entries;
+    std::size_t next = 0;
+  };
+  std::unordered_set<const SharedTable*> onPath{root.get()}, done;
+  std::vector<Frame> stack;
+  stack.push_back({root.get(), root->Snapshot(), 0});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.entries.size()) {
+      onPath.erase(top.table);
+      done.insert(top.table);
+      stack.pop_back();
+      continue;
+    }
+    const auto& [key, value] = top.entries[top.next++];
+    if (!value.IsTable() || done.contains(value.table.get())) continue;
+    if (onPath.contains(value.table.get())) {
+      top.table->Set(key, TableValue::Of(SharedTable::New()));
+      continue;
+    }
+    SharedTable* child = value.table.get();
+    onPath.insert(child);
+    stack.push_back({child, child->Snapshot(), 0});  // top is not used after this
+  }
+}
+
 }  // namespace zuziradi::helm

@@ -81,6 +81,11 @@ TableRef CoalesceTables(const TableRef& dst, const TableRef& src, std::string_vi
 // Helm's CoalesceValues: a deep copy of vals (nil: an empty table) with the
 // chart tree's values merged below it.
 Result<TableRef> CoalesceShared(const Chart& chart, const TableRef& vals, Warnings* warnings);
+// Cuts every loop in the tables reachable from root (import-values can
+// make a table that holds itself): the entry that closes one becomes an
+// empty table. Go would recurse through such a loop until its stack runs
+// out; shared pointers would never free it.
+void BreakLoops(const TableRef& root);
 // Values.Table: the table at a dotted path, shared.
 Result<TableRef> LookupTable(const TableRef& values, std::string_view path);
 

@@ -179,8 +179,7 @@ TEST(DependenciesTest, AnImportThatHoldsItselfEnds) {
   });
   auto values = ComputeValues(chart, Json::object());
   ASSERT_TRUE(values.ok()) << ErrorText(values);
-  // Each copy of the values unrolls the loop once more.
-  EXPECT_EQ(JsonText(*values), R"({"child":{"global":{},"x":{"k":1,"y":{"k":1,"y":{"k":1,"y":{}}}}}})");
+  EXPECT_EQ(JsonText(*values), R"({"child":{"global":{},"x":{"k":1,"y":{}}}})");
 }
 
 TEST(DependenciesTest, ParentNullsOfSubchartDefaultsLastOneCoalescingPass) {
