@@ -202,23 +202,27 @@ Status ProcessDependencies(Chart& chart, const Json& overrides, Warnings* warnin
   return st;
 }
 
-Result<Json> ComputeValues(Chart& chart, const Json& overrides, Warnings* warnings) {
-  const TableRef user = tableOf(overrides);
-  Status st = processDependencies(chart, user, warnings);
-  Result<TableRef> first = st.ok() ? CoalesceShared(chart, user, warnings) : Result<TableRef>(st.error());
-  Result<TableRef> second = first.ok() ? CoalesceShared(chart, *first, warnings) : first;
-  SyncValues(chart);
-  if (!second.ok()) return second.error();
-  return (*second)->ToJson();
-}
+namespace {
 
-Result<Json> ComputeInstallValues(Chart& chart, const Json& overrides, Warnings* warnings) {
-  const TableRef user = tableOf(overrides);
-  Status st = processDependencies(chart, user, warnings);
-  Result<TableRef> values = st.ok() ? CoalesceShared(chart, user, warnings) : Result<TableRef>(st.error());
+// Dependency processing, then the values coalesced `passes` times, each
+// pass over the result of the one before (the first over the overrides).
+Result<Json> computeValues(Chart& chart, const Json& overrides, int passes, Warnings* warnings) {
+  Result<TableRef> values = tableOf(overrides);
+  if (Status st = processDependencies(chart, *values, warnings); !st.ok()) values = st.error();
+  for (int i = 0; i < passes && values.ok(); ++i) values = CoalesceShared(chart, *values, warnings);
   SyncValues(chart);
   if (!values.ok()) return values.error();
   return (*values)->ToJson();
+}
+
+}  // namespace
+
+Result<Json> ComputeValues(Chart& chart, const Json& overrides, Warnings* warnings) {
+  return computeValues(chart, overrides, 2, warnings);
+}
+
+Result<Json> ComputeInstallValues(Chart& chart, const Json& overrides, Warnings* warnings) {
+  return computeValues(chart, overrides, 1, warnings);
 }
 
 }  // namespace zuziradi::helm

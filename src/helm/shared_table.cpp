@@ -89,7 +89,7 @@ TableRef SharedTable::ShallowCopy() const {
 TableRef SharedTable::DeepCopy() const { return FromJson(ToJson()); }
 
 TableValue* SharedTable::Find(std::string_view key) {
-  auto it = index_.find(std::string(key));
+  auto it = index_.find(key);
   return it == index_.end() ? nullptr : &entries_[it->second]->second;
 }
 
@@ -103,7 +103,7 @@ void SharedTable::Set(const std::string& key, TableValue value) {
 }
 
 void SharedTable::Erase(std::string_view key) {
-  auto it = index_.find(std::string(key));
+  auto it = index_.find(key);
   if (it == index_.end()) return;
   entries_[it->second].reset();
   index_.erase(it);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,7 +66,12 @@ class SharedTable {
 
  private:
   std::vector<std::optional<Entry>> entries_;  // erased ones are empty
-  std::unordered_map<std::string, std::size_t> index_;
+  // Looked up by string_view without making a string.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
 };
 
 // The chart's values as a shared table, made from Chart::values when first
