@@ -14,10 +14,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zuziradi/json_object.hpp"
+
 namespace zuziradi {
 
-// JSON DOM; objects keep their members in document order.
-using Json = nlohmann::ordered_json;
+// JSON DOM; objects keep their members in document order and find a key
+// by hash.
+using Json = nlohmann::basic_json<JsonObject>;
 
 // A list that is absent (null) until something is put into it or it is made
 // present explicitly. Reads like a std::vector.

@@ -134,7 +134,7 @@ int RunConvert(const ConvertFlags& flags, const ConvertSteps& steps, std::ostrea
     stage = gostd::path::Join({stage, unpackName + ".out"});
   }
   const std::string outputFolder = gostd::path::Join({stage, outputName});
-  if (Status written = steps.writePackage(servicePack.value(), outputFolder); !written.ok()) {
+  if (Status written = steps.writePackage(std::move(servicePack).value(), outputFolder); !written.ok()) {
     return printAndExit(out, "error constructing Talvo package: " + written.error().message() + "\n");
   }
 

@@ -100,11 +100,11 @@ const FieldEntry* findEntry(const RecordTable& table, std::string_view key) {
 
 Json encodeRecord(const RecordTable& table, const void* record) {
   Json out = Json::object();
-  auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+  auto& members = out.get_ref<Json::object_t&>();
   for (const auto& e : table.entries) {
     const void* p = resolve(e, const_cast<void*>(record));
     if (e.emit == Emit::OmitEmpty && e.isEmpty(p)) continue;
-    members.emplace_back(e.key, e.encode(p));
+    members.append(e.key, e.encode(p));
   }
   return out;
 }

@@ -271,9 +271,9 @@ struct Codec<Map<V>> {
   static Json encode(const Map<V>& v) {
     if (v.isNull()) return Json();
     Json out = Json::object();
-    auto& members = static_cast<Json::object_t::Container&>(out.get_ref<Json::object_t&>());
+    auto& members = out.get_ref<Json::object_t&>();
     members.reserve(v.size());
-    for (const auto& [key, item] : v) members.emplace_back(key, Codec<V>::encode(item));
+    for (const auto& [key, item] : v) members.append(key, Codec<V>::encode(item));
     return out;
   }
   static bool isEmpty(const Map<V>& v) { return v.empty(); }

@@ -439,7 +439,7 @@ std::string writeJson(const Json& root, int indent, std::optional<Error>* error)
       if (top.next > 0) out += ',';
       if (indent > 0) appendNewline(out, indent, stack.size());
       if (top.node->is_object()) {
-        const auto& member = detail::membersOf(*top.node)[top.next];
+        const auto& member = detail::membersOf(*top.node).member(top.next);
         AppendJsonString(out, member.first);
         out += indent > 0 ? ": " : ":";
         current = &member.second;
@@ -526,8 +526,8 @@ Json CopyJson(const Json& value) {
       auto& members = detail::membersOf(*to);
       const auto& source = detail::membersOf(*from);
       members.reserve(source.size());
-      for (const auto& m : source) members.emplace_back(m.first, Json());
-      for (std::size_t i = 0; i < source.size(); ++i) todo.emplace_back(&source[i].second, &members[i].second);
+      for (const auto& m : source) members.append(m.first, Json());
+      for (std::size_t i = 0; i < source.size(); ++i) todo.emplace_back(&source.member(i).second, &members.member(i).second);
     } else if (from->is_array()) {
       const auto& source = from->get_ref<const Json::array_t&>();
       *to = Json::array();
@@ -569,7 +569,7 @@ void SortKeys(Json& value) {
         for (auto& m : members) buffer.emplace_back(m.first, std::move(m.second));
         std::stable_sort(buffer.begin(), buffer.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         members.clear();
-        for (auto& [k, v] : buffer) members.emplace_back(std::move(k), std::move(v));
+        for (auto& [k, v] : buffer) members.append(std::move(k), std::move(v));
       }
       for (auto& m : members) todo.push_back(&m.second);
     } else if (node->is_array()) {

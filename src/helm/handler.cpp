@@ -125,17 +125,20 @@ Result<ServicePackage> helmLoader::ToServicePack() {
   if (!meta.ok()) return meta.error();
   auto crd = constructHelmReleaseCRD();
   if (!crd.ok()) return crd.error();
-  auto resource = wrapHelmReleaseResource(*crd);
+  // The lifecycle keeps the CRD as text; written first, it lets the resource
+  // take the CRD and release each form of its schema once converted.
+  auto lifecycle = constructLifecycle(*crd);
+  auto resource = wrapHelmReleaseResource(std::move(crd).value());
   if (!resource.ok()) return resource.error();
   meta->ServiceProviders = List<ResourceMeta>{resource->Meta};
-  auto lifecycle = constructLifecycle(*crd);
   if (!lifecycle.ok()) return Wrap("error constructing lifecycle", lifecycle.error());
   auto raw = constructRaw(rawPath);
   if (!raw.ok()) return Wrap("error constructing raw", raw.error());
 
   ServicePackage pack;
   pack.Meta = std::move(meta).value();
-  pack.Resources = List<Resource>{std::move(resource).value()};
+  // Moved in: a list built from braces would copy the resource's schema.
+  pack.Resources.push_back(std::move(resource).value());
   pack.Lifecycle = std::move(lifecycle).value();
   pack.Raw = std::move(raw).value();
   return pack;

@@ -74,7 +74,8 @@ struct helmLoader {
 
   // Defined in release.cpp.
   Result<kube::v1beta1::CustomResourceDefinition> constructHelmReleaseCRD() const;
-  Result<Resource> wrapHelmReleaseResource(const kube::v1beta1::CustomResourceDefinition& v1CRD) const;
+  // Takes the CRD whole: its schema is released once converted.
+  Result<Resource> wrapHelmReleaseResource(kube::v1beta1::CustomResourceDefinition v1CRD) const;
   Result<LifecycleSpec> constructLifecycle(const kube::v1beta1::CustomResourceDefinition& crd) const;
   Result<std::string> constructDefaultInput() const;
 };

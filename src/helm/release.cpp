@@ -2,6 +2,8 @@
 // resource, its default input and the lifecycle that carries the definition.
 #include "helm/release.hpp"
 
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "codec/json_text.hpp"
@@ -114,10 +116,12 @@ Result<std::string> helmLoader::constructDefaultInput() const {
   return codec::EncodeJson(codec::ToJsonValue(release), 2);
 }
 
-Result<Resource> helmLoader::wrapHelmReleaseResource(const kube::v1beta1::CustomResourceDefinition& v1CRD) const {
-  auto internal = V1beta1CRDToInternal(v1CRD);
+Result<Resource> helmLoader::wrapHelmReleaseResource(kube::v1beta1::CustomResourceDefinition v1CRD) const {
+  std::optional<std::string> firstVersion;
+  if (!v1CRD.Spec.Versions.empty()) firstVersion = v1CRD.Spec.Versions[0].Name;
+  auto internal = V1beta1CRDToInternal(std::move(v1CRD));
   if (!internal.ok()) return internal.error();
-  if (!v1CRD.Spec.Versions.empty()) internal->Version = v1CRD.Spec.Versions[0].Name;
+  if (firstVersion) internal->Version = std::move(*firstVersion);
   auto example = constructDefaultInput();
   if (!example.ok()) return example.error();
 

@@ -22,14 +22,14 @@ struct ToJsonFrame {
 Json leafJson(const TableValue& v) { return v.leaf ? codec::CopyJson(*v.leaf) : Json(); }
 
 // The keys of a table are unique, so members are appended without a search.
-void fillObject(ToJsonFrame& frame, const std::vector<SharedTable::Entry>& entries) {
+void fillObject(ToJsonFrame& frame) {
   *frame.target = Json::object();
   codec::detail::Members& members = codec::detail::membersOf(*frame.target);
-  members.reserve(entries.size());
-  for (const auto& [key, value] : entries) {
+  members.reserve(frame.table->Size());
+  frame.table->ForEach([&](const std::string& key, const TableValue& value) {
     if (value.IsTable()) frame.children.emplace_back(value.table.get(), members.size());
-    members.emplace_back(key, value.IsTable() ? Json::object() : leafJson(value));
-  }
+    members.append(key, value.IsTable() ? Json::object() : leafJson(value));
+  });
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ Json SharedTable::ToJson() const {
   std::unordered_set<const SharedTable*> onPath{this};
   std::vector<ToJsonFrame> stack;
   stack.push_back({this, &root, {}, 0});
-  fillObject(stack.back(), Snapshot());
+  fillObject(stack.back());
   while (!stack.empty()) {
     ToJsonFrame& top = stack.back();
     if (top.next == top.children.size()) {
@@ -70,12 +70,12 @@ Json SharedTable::ToJson() const {
       continue;
     }
     auto [child, position] = top.children[top.next++];
-    Json* target = &codec::detail::membersOf(*top.target)[position].second;
+    Json* target = &codec::detail::membersOf(*top.target).member(position).second;
     // A table that holds itself (import-values can make one) ends as an
     // empty object where Go would recurse until its stack runs out.
     if (!onPath.insert(child).second) continue;
     stack.push_back({child, target, {}, 0});
-    fillObject(stack.back(), child->Snapshot());
+    fillObject(stack.back());
   }
   return root;
 }
@@ -86,11 +86,49 @@ TableRef SharedTable::ShallowCopy() const {
   return copy;
 }
 
-TableRef SharedTable::DeepCopy() const { return FromJson(ToJson()); }
+// Go's copystructure copies every nested map; the leaves are never
+// changed, so the copies share them. A table reached again along its own
+// path (import-values can make one) is copied as an empty table, as
+// ToJson writes it as an empty object.
+TableRef SharedTable::DeepCopy() const {
+  struct Frame {
+    const SharedTable* from;
+    SharedTable* to;
+    std::size_t next = 0;
+  };
+  TableRef root = New();
+  std::unordered_set<const SharedTable*> onPath{this};
+  std::vector<Frame> stack{{this, root.get()}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.from->entries_.size()) {
+      onPath.erase(top.from);
+      stack.pop_back();
+      continue;
+    }
+    const auto& entry = top.from->entries_[top.next++];
+    if (!entry) continue;
+    const auto& [key, value] = *entry;
+    if (!value.IsTable()) {
+      top.to->Set(key, value);
+      continue;
+    }
+    TableRef child = New();
+    SharedTable* to = top.to;
+    to->Set(key, TableValue::Of(child));
+    if (onPath.insert(value.table.get()).second) stack.push_back({value.table.get(), child.get()});
+  }
+  return root;
+}
+
+std::size_t SharedTable::position(std::string_view key) const {
+  if (!index_.built()) return KeyIndex::npos;
+  return index_.find(key, [&](std::size_t i) { return entries_[i] && entries_[i]->first == key; });
+}
 
 TableValue* SharedTable::Find(std::string_view key) {
-  auto it = index_.find(key);
-  return it == index_.end() ? nullptr : &entries_[it->second]->second;
+  const std::size_t p = position(key);
+  return p == KeyIndex::npos ? nullptr : &entries_[p]->second;
 }
 
 void SharedTable::Set(const std::string& key, TableValue value) {
@@ -98,31 +136,36 @@ void SharedTable::Set(const std::string& key, TableValue value) {
     *existing = std::move(value);
     return;
   }
-  index_.emplace(key, entries_.size());
   entries_.emplace_back(Entry{key, std::move(value)});
+  ++live_;
+  auto keys = [this](std::size_t i) { return keyAt(i); };
+  if (index_.built()) index_.add(key, entries_.size() - 1, keys);
+  else index_.rebuild(keys, entries_.size());
 }
 
 void SharedTable::Erase(std::string_view key) {
-  auto it = index_.find(key);
-  if (it == index_.end()) return;
-  entries_[it->second].reset();
-  index_.erase(it);
-  // Keep the erased slots fewer than the live ones.
-  if (entries_.size() > 2 * index_.size() + 16) {
-    std::vector<std::optional<Entry>> live;
-    live.reserve(index_.size());
-    for (auto& e : entries_) {
-      if (!e) continue;
-      index_[e->first] = live.size();
-      live.push_back(std::move(e));
-    }
-    entries_ = std::move(live);
+  const std::size_t p = position(key);
+  if (p == KeyIndex::npos) return;
+  // The slot stays in the index, holding nothing, until the next rebuild.
+  entries_[p].reset();
+  --live_;
+  if (entries_.size() > 2 * live_ + 16) compact();
+}
+
+// Drops the erased slots once they outnumber the live ones.
+void SharedTable::compact() {
+  std::vector<std::optional<Entry>> live;
+  live.reserve(live_);
+  for (auto& e : entries_) {
+    if (e) live.push_back(std::move(e));
   }
+  entries_ = std::move(live);
+  index_.rebuild([this](std::size_t i) { return keyAt(i); }, entries_.size());
 }
 
 std::vector<SharedTable::Entry> SharedTable::Snapshot() const {
   std::vector<Entry> out;
-  out.reserve(index_.size());
+  out.reserve(live_);
   for (const auto& e : entries_) {
     if (e) out.push_back(*e);
   }

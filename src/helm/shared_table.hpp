@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,15 +62,23 @@ class SharedTable {
   void Erase(std::string_view key);
   // The entries as they are now, to walk while the table changes.
   std::vector<Entry> Snapshot() const;
+  std::size_t Size() const { return live_; }
+  // Calls f(key, value) for each entry in order; f must not change the table.
+  template <class F>
+  void ForEach(F&& f) const {
+    for (const auto& e : entries_) {
+      if (e) f(e->first, e->second);
+    }
+  }
 
  private:
+  std::size_t position(std::string_view key) const;
+  std::string_view keyAt(std::size_t i) const { return entries_[i] ? std::string_view(entries_[i]->first) : std::string_view(); }
+  void compact();
+
   std::vector<std::optional<Entry>> entries_;  // erased ones are empty
-  // Looked up by string_view without making a string.
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-  };
-  std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
+  std::size_t live_ = 0;
+  KeyIndex index_;  // positions in entries_, by key
 };
 
 // The chart's values as a shared table, made from Chart::values when first

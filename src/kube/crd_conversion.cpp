@@ -15,11 +15,9 @@ namespace {
 
 namespace in = internal;
 
-// The member list of a JSON object, for appending members whose keys are
-// known to be distinct without a search per key.
-Json::object_t::Container& objectMembers(Json& object) {
-  return static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>());
-}
+// The members of a JSON object, for appending members whose keys are known
+// to be distinct without a search per key.
+Json::object_t& objectMembers(Json& object) { return object.get_ref<Json::object_t&>(); }
 
 // A double that Go writes without fraction or exponent and that fits int64.
 std::optional<std::int64_t> wholeDouble(double d) {
@@ -56,7 +54,7 @@ class Converter {
         Json out = Json::object();
         auto& members = objectMembers(out);
         members.reserve(v.size());
-        for (auto it = v.begin(); it != v.end(); ++it) members.emplace_back(it.key(), json(it.value()));
+        for (auto it = v.begin(); it != v.end(); ++it) members.append(it.key(), json(it.value()));
         return out;
       }
       default:
@@ -299,7 +297,7 @@ Json jsonToV1(const Json& v) {
       Json out = Json::object();
       auto& sorted = objectMembers(out);
       sorted.reserve(members.size());
-      for (const auto& [k, e] : members) sorted.emplace_back(std::string(k), jsonToV1(*e));
+      for (const auto& [k, e] : members) sorted.append(std::string(k), jsonToV1(*e));
       return out;
     }
     default:

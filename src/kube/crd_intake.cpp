@@ -228,18 +228,40 @@ Result<InternalCRD> V1CRDToInternal(const kube::v1::CustomResourceDefinition& in
   return kube::v1Record(input, true);
 }
 
-Result<InternalCRD> V1beta1CRDToInternal(const kube::v1beta1::CustomResourceDefinition& input) {
-  InternalCRD out = kube::flattenCommon(input);
-  out.Version = input.Spec.Version;
-  const kube::v1beta1::CustomResourceValidation* source = nullptr;
+namespace {
+
+// The schema a v1beta1 CRD validates with: its own, else its first version's.
+template <class CRD>
+auto* validationSource(CRD& input) {
+  decltype(&*input.Spec.Validation) source = nullptr;
   if (input.Spec.Validation) {
     source = &*input.Spec.Validation;
   } else if (!input.Spec.Versions.empty() && input.Spec.Versions[0].Schema) {
     source = &*input.Spec.Versions[0].Schema;
   }
-  if (source && source->OpenAPIV3Schema) {
+  return source && source->OpenAPIV3Schema ? source : nullptr;
+}
+
+}  // namespace
+
+Result<InternalCRD> V1beta1CRDToInternal(const kube::v1beta1::CustomResourceDefinition& input) {
+  InternalCRD out = kube::flattenCommon(input);
+  out.Version = input.Spec.Version;
+  if (const auto* source = validationSource(input)) {
     auto internal = kube::ConvertSchemaToInternal(*source->OpenAPIV3Schema);
     if (!internal.ok()) return internal.error();
+    out.Validation = kube::ConvertSchemaToV1(*internal);
+  }
+  return out;
+}
+
+Result<InternalCRD> V1beta1CRDToInternal(kube::v1beta1::CustomResourceDefinition&& input) {
+  InternalCRD out = kube::flattenCommon(input);
+  out.Version = input.Spec.Version;
+  if (auto* source = validationSource(input)) {
+    auto internal = kube::ConvertSchemaToInternal(*source->OpenAPIV3Schema);
+    if (!internal.ok()) return internal.error();
+    source->OpenAPIV3Schema.reset();
     out.Validation = kube::ConvertSchemaToV1(*internal);
   }
   return out;

@@ -70,15 +70,26 @@ ZZ_NOINLINE bool PruneObject(Json& x, const in::JSONSchemaProps* s, bool embedde
     return removed;
   }
   bool removed = false;
-  std::vector<std::string> drop;
+  std::vector<bool> keep;
+  keep.reserve(x.size());
   for (auto it = x.begin(); it != x.end(); ++it) {
+    keep.push_back(true);
     if (embedded && IsMetaField(it.key())) continue;
     if (const auto* prop = s->Properties.find(it.key())) removed |= PruneMember(it.value(), prop);
     else if (s->AdditionalProperties) removed |= PruneMember(it.value(), AdditionalSchema(*s));
-    else drop.push_back(it.key());
+    else keep.back() = false;
   }
-  for (const auto& k : drop) x.erase(k);
-  return removed || !drop.empty();
+  if (std::find(keep.begin(), keep.end(), false) == keep.end()) return removed;
+  // Unknown members go in one pass: erasing them one by one would shift the
+  // members after each.
+  Json kept = Json::object();
+  auto& members = kept.get_ref<Json::object_t&>();
+  std::size_t i = 0;
+  for (auto it = x.begin(); it != x.end(); ++it, ++i) {
+    if (keep[i]) members.append(it.key(), std::move(it.value()));
+  }
+  x = std::move(kept);
+  return true;
 }
 
 ZZ_NOINLINE bool PruneArray(Json& x, const in::JSONSchemaProps* s) {

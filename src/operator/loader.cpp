@@ -1,6 +1,8 @@
 // Reading an Operator bundle folder: one walk over the tree that recognises
 // every file by its kind and apiVersion and gathers every problem met.
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "codec/document.hpp"
@@ -32,8 +34,9 @@ std::unique_ptr<operatorLoader> newLoader() {
 
 Error joinProblems(const std::vector<Error>& problems) {
   std::vector<std::string> texts;
+  std::unordered_set<std::string> seen;  // one problem per bundle file: many
   for (const auto& p : problems) {
-    if (std::find(texts.begin(), texts.end(), p.message()) == texts.end()) texts.push_back(p.message());
+    if (seen.insert(p.message()).second) texts.push_back(p.message());
   }
   if (texts.size() == 1) return problems.front();
   std::string joined = "[";

@@ -7,6 +7,7 @@
 
 #include "chart_fixtures.hpp"
 #include "helm/helm.hpp"
+#include "helm/shared_table.hpp"
 #include "support/support.hpp"
 
 namespace zuziradi::helm {
@@ -222,6 +223,40 @@ TEST(ValuesPathTest, LooksUpTablesAndValues) {
   // A name with a dot is a path: such a sub-chart finds no table.
   EXPECT_EQ(JsonText(ChartValues(values, "x.z")), "{}");
   EXPECT_EQ(JsonText(ChartValues(values, "a")), R"({"b":{"c":1,"t":{}},"nil":null})");
+}
+
+TEST(SharedTableTest, DeepCopiesAreIndependentAndCutLoops) {
+  TableRef inner = SharedTable::FromJson(Parse("x: 1\n"));
+  TableRef root = SharedTable::New();
+  root->Set("a", TableValue::Of(inner));
+  root->Set("b", TableValue::Of(inner));  // one table held twice, as Go maps can be
+  inner->Set("self", TableValue::Of(inner));
+  TableRef copy = root->DeepCopy();
+  EXPECT_EQ(JsonText(copy->ToJson()), R"({"a":{"self":{},"x":1},"b":{"self":{},"x":1}})");
+  copy->Find("a")->table->Set("y", TableValue::Leaf(Json(2)));
+  EXPECT_EQ(copy->Find("b")->table->Find("y"), nullptr);
+  EXPECT_EQ(inner->Find("y"), nullptr);
+  inner->Erase("self");  // frees the loop
+}
+
+TEST(SharedTableTest, KeysErasedAndSetAgainKeepLookupsRight) {
+  TableRef table = SharedTable::New();
+  for (int i = 0; i < 200; ++i) table->Set("k" + std::to_string(i), TableValue::Leaf(Json(i)));
+  for (int i = 0; i < 200; i += 2) table->Erase("k" + std::to_string(i));
+  for (int i = 0; i < 200; i += 4) table->Set("k" + std::to_string(i), TableValue::Leaf(Json(-i)));
+  for (int i = 0; i < 200; ++i) {
+    const TableValue* v = table->Find("k" + std::to_string(i));
+    if (i % 4 == 0) {
+      ASSERT_NE(v, nullptr) << i;
+      EXPECT_EQ(*v->leaf, -i);
+    } else if (i % 2 == 0) {
+      EXPECT_EQ(v, nullptr) << i;
+    } else {
+      ASSERT_NE(v, nullptr) << i;
+      EXPECT_EQ(*v->leaf, i);
+    }
+  }
+  EXPECT_EQ(table->Size(), 150u);
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ Result<InternalCRD> V1CRDToInternal(const kube::v1::CustomResourceDefinition& in
 // through the API server's internal form, and a failure of that conversion
 // is returned unchanged.
 Result<InternalCRD> V1beta1CRDToInternal(const kube::v1beta1::CustomResourceDefinition& input);
+// The same, releasing the input's schema as soon as it is converted, so that
+// a large schema is not held three times over.
+Result<InternalCRD> V1beta1CRDToInternal(kube::v1beta1::CustomResourceDefinition&& input);
 
 // Reads the first YAML or JSON document of `text` as a CRD of the API version
 // it names (apiextensions.k8s.io/v1 or /v1beta1; any other fails with
