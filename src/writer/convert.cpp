@@ -95,6 +95,9 @@ Status writeRawPackage(const ServicePackage& pack, const std::string& dir) {
     return Wrap(gostd::fmt::Sprintf("error writing Raw to a compressed %v Package", type), archive.error());
   }
   if (auto unpacked = UnWrapArchivePackage(*archive, target); !unpacked.ok()) {
+    // The temporary archive sits in the working directory: it goes whatever
+    // the unpacking ended in.
+    (void)files::Remove(*archive);
     return Wrap(gostd::fmt::Sprintf("error decompressed %v package", type), unpacked.error());
   }
   if (auto removed = files::Remove(*archive); !removed.ok()) {

@@ -437,6 +437,16 @@ TEST_F(WriterTest, RawArchiveBecomesTheRawFolder) {
   }
 }
 
+TEST_F(WriterTest, RawArchiveThatFailsToUnpackLeavesNoTemporaryFile) {
+  ServicePackage pack;
+  pack.Meta.Type = "helm";
+  pack.Raw = Bytes("not an archive");
+  Status written = ConvertServicePackToTalvoPackage(pack, out());
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().message().rfind("error decompressed helm package: ", 0), 0u) << written.error().message();
+  EXPECT_TRUE(fs::is_empty(cwd_.path())) << "temporary archive left behind";
+}
+
 TEST_F(WriterTest, RawFolderFoundBesideExistingEntries) {
   TempDir scratch;
   ServicePackage pack;
