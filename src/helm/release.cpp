@@ -9,6 +9,7 @@
 #include "codec/json_text.hpp"
 #include "codec/yaml.hpp"
 #include "helm/handler.hpp"
+#include "kube/crd_conversion.hpp"
 #include "kube/crd_fields.hpp"
 #include "kube/crd_intake.hpp"
 #include "zuziradi/kube/intake.hpp"
@@ -90,15 +91,22 @@ void constructValues(const Chart& cht, Json& values) {
   }
 }
 
+namespace {
+
+// The schema of spec.values below a CRD's top-level schema.
+kube::JSONSchemaProps& valuesSchema(kube::JSONSchemaProps& top) {
+  return top.Properties["spec"].Properties["values"];
+}
+
+}  // namespace
+
 Result<kube::v1beta1::CustomResourceDefinition> helmLoader::constructHelmReleaseCRD() const {
   auto crd = kube::DecodeV1beta1CRD(helmCRDTemplate());
   if (!crd.ok()) return Wrap("invalid helm crd template input", crd.error());
   // The template holds one version, with a schema down to spec.values.
-  kube::JSONSchemaProps& values =
-      crd->Spec.Versions[0].Schema->OpenAPIV3Schema->Properties["spec"].Properties["values"];
   auto props = convertValuesToJSONSchemaProps(cht->values);
   if (!props.ok()) return props.error();
-  values.Properties = std::move(props).value();
+  valuesSchema(*crd->Spec.Versions[0].Schema->OpenAPIV3Schema).Properties = std::move(props).value();
   return crd;
 }
 
@@ -119,9 +127,26 @@ Result<std::string> helmLoader::constructDefaultInput() const {
 Result<Resource> helmLoader::wrapHelmReleaseResource(kube::v1beta1::CustomResourceDefinition v1CRD) const {
   std::optional<std::string> firstVersion;
   if (!v1CRD.Spec.Versions.empty()) firstVersion = v1CRD.Spec.Versions[0].Name;
+  // The schema made from the values holds only types, properties and item
+  // types, which the conversion to v1 keeps as they are: it is taken out
+  // and put back afterwards, so that a large one is neither converted nor
+  // held twice.
+  Map<kube::JSONSchemaProps> valuesProps;
+  // (The conversion reads the first version's schema when the CRD has no
+  // schema of its own, as the template has not.)
+  const bool takeValues = firstVersion && !v1CRD.Spec.Validation && v1CRD.Spec.Versions[0].Schema &&
+                          v1CRD.Spec.Versions[0].Schema->OpenAPIV3Schema;
+  if (takeValues) {
+    // The conversion would refuse a schema nested too deep; it still must.
+    ZZ_TRY(kube::CheckSchemaNesting(*v1CRD.Spec.Versions[0].Schema->OpenAPIV3Schema));
+    kube::JSONSchemaProps& values = valuesSchema(*v1CRD.Spec.Versions[0].Schema->OpenAPIV3Schema);
+    valuesProps = std::move(values.Properties);
+    values.Properties.setNull();
+  }
   auto internal = V1beta1CRDToInternal(std::move(v1CRD));
   if (!internal.ok()) return internal.error();
   if (firstVersion) internal->Version = std::move(*firstVersion);
+  if (takeValues && internal->Validation) valuesSchema(*internal->Validation).Properties = std::move(valuesProps);
   auto example = constructDefaultInput();
   if (!example.ok()) return example.error();
 

@@ -327,6 +327,20 @@ TEST(HelmHandler, RefusesChartsItCannotUse) {
 
 // Hostile values: nesting deep enough to exhaust the stack of the schema and
 // YAML writers is refused; an alias bomb is refused by the YAML reader.
+// Values within the values depth limit whose schema, below the CRD's own
+// levels, nests deeper than a CRD schema may.
+TEST(HelmHandler, RefusesValuesWhoseSchemaNestsTooDeep) {
+  zztest::TempDir dir;
+  std::string values;
+  for (int i = 0; i < 999; ++i) values += std::string(i, ' ') + "k:\n";
+  values += std::string(999, ' ') + "k: 1\n";
+  const fs::path deep = dir.path() / "deep";
+  WriteChart(deep, {{"Chart.yaml", ChartYaml("deep")}, {"values.yaml", values}});
+  auto result = Handler().ConvertToServicePack(deep.string());
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message(), "schema nests more than 1000 levels deep");
+}
+
 TEST(HelmHandler, RefusesHostileValues) {
   zztest::TempDir dir;
   std::string deep;
