@@ -6,12 +6,14 @@
 # lints and renders in lint mode before it writes) against goref's lint.
 # Prints user CPU seconds and peak memory of each, and the ratios.
 # Usage: bench/values_scaling.sh [build-folder] (default build-scaling-release)
-# SIZES and SHAPES choose the charts; DRIVER and BIN time other builds.
+# SIZES and SHAPES choose the charts, RUNS the runs of each command (the
+# least time is kept); DRIVER and BIN time other builds.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build-scaling-release}
 SIZES=${SIZES:-1000 10000 100000 1000000}
 SHAPES=${SHAPES:-flat nested list}
+RUNS=${RUNS:-3}
 GOREF=${GOREF:-$HOME/.local/bin/goref}
 [ -x "$GOREF" ] || { echo "no goref at $GOREF" >&2; exit 1; }
 
@@ -57,16 +59,25 @@ with open(out + "/templates/configmap.yaml", "w") as f:
 EOF
 }
 
-# "user-seconds peak-MB" of one run; a run that fails has its seconds
-# marked with "!" (the 4 MiB file limit of the package refuses the largest).
+# "user-seconds peak-MB" of a command: the least of RUNS runs (a busy
+# machine only ever adds time). A command that fails has its seconds marked
+# with "!" (the 4 MiB file limit of the package refuses the largest charts).
 measure() {
-  if /usr/bin/time -f "%U %M" -o "$WORK/time" "$@" >/dev/null 2>&1; then mark=; else mark="!"; fi
-  tail -1 "$WORK/time" | awk -v mark="$mark" '{ printf "%.2f%s %d\n", $1, mark, $2 / 1024 }'
+  best=
+  i=0
+  while [ "$i" -lt "$RUNS" ]; do
+    rm -rf "$WORK/out"
+    if /usr/bin/time -f "%U %M" -o "$WORK/time" "$@" >/dev/null 2>&1; then mark=; else mark="!"; fi
+    run=$(tail -1 "$WORK/time" | awk -v mark="$mark" '{ printf "%.2f%s %d\n", $1, mark, $2 / 1024 }')
+    if [ -z "$best" ] || [ "$(echo "${run%% *}" "${best%% *}" | tr -d '!' | awk '{ print ($1 < $2) }')" = 1 ]; then best=$run; fi
+    i=$((i + 1))
+  done
+  echo "$best"
 }
 
 ratio() { echo "${1%!} ${2%!}" | awk '{ if ($2 > 0) printf "%.2f", $1 / $2; else printf "-" }'; }
 
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; one run each; CPU = user seconds"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; least of $RUNS runs; CPU = user seconds"
 printf '%-7s %8s | %13s %13s %5s %5s | %13s %13s %5s %5s\n' shape entries \
   "render s/MB" "go s/MB" cpu mem "convert s/MB" "go lint s/MB" cpu mem
 for shape in $SHAPES; do
@@ -75,7 +86,6 @@ for shape in $SHAPES; do
     make_chart "$shape" "$n" "$chart"
     set -- $(measure "$DRIVER" "$chart"); r_cpu=$1 r_mem=$2
     set -- $(measure "$GOREF" render --kube-version v1.24.0 --helm-errors --helm394 "$chart"); g_cpu=$1 g_mem=$2
-    rm -rf "$WORK/out"
     set -- $(measure "$BIN" convert -i "$chart" -o "$WORK/out"); c_cpu=$1 c_mem=$2
     set -- $(measure "$GOREF" lint "$chart"); l_cpu=$1 l_mem=$2
     printf '%-7s %8s | %6s %6s %6s %6s %5s %5s | %6s %6s %6s %6s %5s %5s\n' "$shape" "$n" \

@@ -52,6 +52,7 @@ TableRef SharedTable::FromJson(const Json& object) {
         table->Set(it.key(), TableValue::Leaf(codec::CopyJson(it.value())));
       }
     }
+    table->changed_ = false;  // filled, not changed
   }
   return root;
 }
@@ -132,6 +133,7 @@ TableValue* SharedTable::Find(std::string_view key) {
 }
 
 void SharedTable::Set(const std::string& key, TableValue value) {
+  changed_ = true;
   if (TableValue* existing = Find(key)) {
     *existing = std::move(value);
     return;
@@ -147,6 +149,7 @@ void SharedTable::Erase(std::string_view key) {
   const std::size_t p = position(key);
   if (p == KeyIndex::npos) return;
   // The slot stays in the index, holding nothing, until the next rebuild.
+  changed_ = true;
   entries_[p].reset();
   --live_;
   if (entries_.size() > 2 * live_ + 16) compact();
@@ -170,6 +173,20 @@ std::vector<SharedTable::Entry> SharedTable::Snapshot() const {
     if (e) out.push_back(*e);
   }
   return out;
+}
+
+bool AnyChanged(const SharedTable& root) {
+  std::unordered_set<const SharedTable*> seen{&root};
+  std::vector<const SharedTable*> todo{&root};
+  while (!todo.empty()) {
+    const SharedTable* table = todo.back();
+    todo.pop_back();
+    if (table->Changed()) return true;
+    table->ForEach([&](const std::string&, const TableValue& value) {
+      if (value.IsTable() && seen.insert(value.table.get()).second) todo.push_back(value.table.get());
+    });
+  }
+  return false;
 }
 
 void BreakLoops(const TableRef& root) {

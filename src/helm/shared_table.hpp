@@ -63,6 +63,8 @@ class SharedTable {
   // The entries as they are now, to walk while the table changes.
   std::vector<Entry> Snapshot() const;
   std::size_t Size() const { return live_; }
+  // Whether Set or Erase changed this table since it was made from JSON.
+  bool Changed() const { return changed_; }
   // Calls f(key, value) for each entry in order; f must not change the table.
   template <class F>
   void ForEach(F&& f) const {
@@ -79,6 +81,7 @@ class SharedTable {
   std::vector<std::optional<Entry>> entries_;  // erased ones are empty
   std::size_t live_ = 0;
   KeyIndex index_;  // positions in entries_, by key
+  bool changed_ = false;
 };
 
 // The chart's values as a shared table, made from Chart::values when first
@@ -99,6 +102,8 @@ Result<TableRef> CoalesceShared(const Chart& chart, const TableRef& vals, Warnin
 // empty table. Go would recurse through such a loop until its stack runs
 // out; shared pointers would never free it.
 void BreakLoops(const TableRef& root);
+// Whether any table reachable from root changed since it was made from JSON.
+bool AnyChanged(const SharedTable& root);
 // Values.Table: the table at a dotted path, shared.
 Result<TableRef> LookupTable(const TableRef& values, std::string_view path);
 

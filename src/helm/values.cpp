@@ -201,7 +201,8 @@ Status coalesce(const Chart& chart, SharedTable& dest, std::string_view prefix, 
 }
 
 void syncTree(Chart& chart) {
-  if (chart.sharedValues) {
+  // An unchanged table would give back the JSON it was made from.
+  if (chart.sharedValues && AnyChanged(*chart.sharedValues)) {
     Json values = chart.sharedValues->ToJson();
     if (!chart.values.is_null() || !values.empty()) chart.values = std::move(values);
   }
