@@ -21,12 +21,22 @@ inline constexpr std::size_t kTarBlockSize = 512;
 using TarBlock = std::array<char, kTarBlockSize>;
 
 // "[kind] text": archive errors name their kind ("CompressError",
-// "DecompressError") in brackets before the text.
+// "DecompressError") in brackets before the text, and are of the kind
+// errors::Archive.
 inline Error WithKind(std::string_view kind, std::string_view text) {
-  return Error("[" + std::string(kind) + "] " + std::string(text));
+  return Error(errors::Archive, "[" + std::string(kind) + "] " + std::string(text));
 }
 inline Error WithKind(std::string_view kind, const Error& cause) {
-  return Wrap("[" + std::string(kind) + "]", cause, " ");
+  return Error(errors::Archive, "[" + std::string(kind) + "] " + cause.message(), cause);
+}
+
+// A gzip stream that does not begin with gzip's header (gzip.ErrHeader).
+inline constexpr ErrorKind kInvalidGzipHeader{"gzip: invalid header"};
+
+// A failure of a public archive operation, of the kind errors::Archive.
+inline Status AsArchiveError(Status status) {
+  if (status.ok() || Is(status.error(), errors::Archive)) return status;
+  return Mark(errors::Archive, status.error());
 }
 
 // The folder packed as an archive of `type` through a temporary file beside

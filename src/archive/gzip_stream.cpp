@@ -1,5 +1,7 @@
 #include "archive/gzip_stream.hpp"
 
+#include "archive/archive.hpp"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,7 +102,7 @@ Status GzipReader::Open() {
   if (have < kFixedHeader) return Error("unexpected EOF");
   // Magic, Deflate method, no reserved flag bits.
   if (in_[0] != 0x1f || in_[1] != 0x8b || in_[2] != 8 || (in_[3] & 0xe0) != 0) {
-    return Error("gzip: invalid header");
+    return Error(kInvalidGzipHeader, "gzip: invalid header");
   }
   if (inflateInit2(&stream_, kGzipWindowBits) != Z_OK) return Error("gzip: cannot initialise the decompressor");
   initialised_ = true;
@@ -117,7 +119,7 @@ Error GzipReader::InflateError(int code) const {
   }
   if (message == "incorrect header check" || message == "unknown compression method" ||
       message == "unknown header flags set" || message == "header crc mismatch") {
-    return Error("gzip: invalid header");
+    return Error(kInvalidGzipHeader, "gzip: invalid header");
   }
   return Error("flate: corrupt input before offset " + std::to_string(stream_.total_in));
 }

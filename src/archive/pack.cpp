@@ -96,12 +96,12 @@ Result<PackTarget> OpenPackTarget(std::string_view sourcePath, std::string_view 
 static Status compressTgz(const std::string& sourcePath, const std::string& receivePath, TarWriter& tw,
                           std::vector<char>& buffer) {
   auto folder = files::FolderReader::Open(sourcePath);
-  if (!folder.ok()) return Error("open chart archive dir failed: " + folder.error().message());
+  if (!folder.ok()) return Error("open chart archive dir failed: " + folder.error().message(), folder.error());
   std::vector<std::string> names;
   size_t count = 0;
   ZZ_TRY(folder->ReadNames(kMaxEntries + 1, names, count));
   if (count > static_cast<size_t>(kMaxEntries)) {
-    return Error("too many files will be compressed. The system supports a maximum of " +
+    return Error(errors::Limit, "too many files will be compressed. The system supports a maximum of " +
                  std::to_string(kMaxEntries) + " files, but the directory size is " + std::to_string(count) + " ");
   }
   for (const std::string& name : names) {
@@ -237,7 +237,7 @@ CompressionType RecognizeCompressType(std::string_view archivePkgName) {
 
 Status WrapTgzArchivePackage(std::string_view sourcePath, std::string_view archivePkgPath) {
   auto target = OpenPackTarget(sourcePath, archivePkgPath);
-  if (!target.ok()) return target.error();
+  if (!target.ok()) return AsArchiveError(target.error());
   GzipWriter gzip(target->fd.get(), target->archive);
   TarWriter tw(gzip);
   std::vector<char> buffer;
@@ -255,7 +255,7 @@ Status WrapTgzArchivePackage(std::string_view sourcePath, std::string_view archi
 
 Status WrapZipArchivePackage(std::string_view sourcePath, std::string_view archivePkgPath) {
   auto target = OpenPackTarget(sourcePath, archivePkgPath);
-  if (!target.ok()) return target.error();
+  if (!target.ok()) return AsArchiveError(target.error());
   ScopedUtf8Locale utf8;
   ZipWriter zip(target->fd.get(), target->archive);
   Status walked = zip.Open();

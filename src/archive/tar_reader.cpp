@@ -27,8 +27,8 @@ const char* const kBadHeader = "archive/tar: invalid tar header";
 const char* const kFieldTooLong = "archive/tar: header field too long";
 const char* const kUnexpectedEof = "unexpected EOF";
 
-Error BudgetBytesError() { return Error("archive file exceed 4M"); }
-Error BudgetEntriesError() { return Error("archive file holds more than " + std::to_string(kMaxEntries) + " entries"); }
+Error BudgetBytesError() { return Error(errors::Limit, "archive file exceed 4M"); }
+Error BudgetEntriesError() { return Error(errors::Limit, "archive file holds more than " + std::to_string(kMaxEntries) + " entries"); }
 
 std::string_view Field(const TarBlock& b, std::size_t offset, std::size_t size) {
   return std::string_view(b.data() + offset, size);

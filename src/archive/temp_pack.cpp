@@ -81,10 +81,10 @@ Result<std::string> PackThroughTempArchive(const std::string& folder, Compressio
                                 archivePath + "]: ";
   if (!stillNames(fd.get(), archivePath)) return Error(readError + "the file was replaced while it was packed");
   auto data = readAll(fd.get(), archivePath);
-  if (!data.ok()) return Error(readError + data.error().message());
+  if (!data.ok()) return Error(readError + data.error().message(), data.error());
   fd.Reset();
   if (Status removed = files::Remove(archivePath); !removed.ok()) {
-    return Error("error removing temporary file " + archivePath + ": " + removed.error().message());
+    return Error("error removing temporary file " + archivePath + ": " + removed.error().message(), removed.error());
   }
   return data;
 }

@@ -74,7 +74,7 @@ Result<int64_t> copyChunks(WriteBehind& dst, const ChunkReader& src) {
     auto n = src(buffer, sizeof buffer);
     if (!n.ok()) return n.error();
     if (*n == 0) return written;
-    if (written > kMaxUnpackedBytes) return Error(kExceedLimit);
+    if (written > kMaxUnpackedBytes) return Error(errors::Limit, kExceedLimit);
     ZZ_TRY(dst.Write(buffer, *n));
     written += static_cast<int64_t>(*n);
   }
@@ -122,24 +122,24 @@ Error TarError(struct archive* a, const TarSource& source) {
 Result<int64_t> fileCopyTgz(TargetFolder& target, const std::string& fPath, struct archive* tr,
                             const TarSource& source) {
   auto file = target.CreateFile(fPath);
-  if (!file.ok()) return Error("create archive file [" + fPath + "] failed, error: " + file.error().message());
+  if (!file.ok()) return Error("create archive file [" + fPath + "] failed, error: " + file.error().message(), file.error());
   auto copied = bufferCopy(file->get(), fPath, [&](char* data, size_t size) -> Result<size_t> {
     la_ssize_t n = archive_read_data(tr, data, size);
     if (n < 0) return TarError(tr, source);
     return static_cast<size_t>(n);
   });
   if (!copied.ok()) {
-    return Error("decompress char archive file [" + fPath + "] failed, error: " + copied.error().message());
+    return Error("decompress char archive file [" + fPath + "] failed, error: " + copied.error().message(), copied.error());
   }
   return copied;
 }
 
 Status deCompressTgz(const std::string& sourceFile, const std::string& destDir) {
   files::UniqueFd fd(::open(sourceFile.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return Error("open archive file failed: " + files::PathError("open", sourceFile, errno).message());
+  if (!fd.valid()) return Wrap("open archive file failed", files::PathError("open", sourceFile, errno));
   GzipReader gzip(fd.get(), sourceFile);
   if (Status opened = gzip.Open(); !opened.ok()) {
-    return Error("gzip open failed, error: " + opened.error().message());
+    return Error("gzip open failed, error: " + opened.error().message(), opened.error());
   }
   TarSource source{gzip, std::vector<char>(64 * 1024), std::nullopt};
   ArchivePtr tr = NewReader();
@@ -162,11 +162,11 @@ Status deCompressTgz(const std::string& sourceFile, const std::string& destDir) 
     // Folders count as zip's entries do. A stream has no directory to count
     // up front, so the limit stops the unpacking where it is passed.
     if (++entries > static_cast<size_t>(kMaxEntries)) {
-      return Error("too many files will be untar. The system supports a maximum of " + std::to_string(kMaxEntries) +
+      return Error(errors::Limit, "too many files will be untar. The system supports a maximum of " + std::to_string(kMaxEntries) +
                    " files, but the srcFile holds more ");
     }
     if (archive_entry_filetype(entry) == AE_IFDIR) continue;
-    if (total > kMaxUnpackedBytes) return Error(kExceedLimit);
+    if (total > kMaxUnpackedBytes) return Error(errors::Limit, kExceedLimit);
     std::string path = gostd::path::Join({target.root(), EntryName(entry)});
     if (!target.Contains(path)) return Error("the file in tgzFile contains incorrect path");
     auto written = fileCopyTgz(target, path, tr.get(), source);
@@ -267,7 +267,7 @@ Result<int64_t> fileCopyZip(TargetFolder& target, struct archive* zip, archive_e
     linkText = archive_entry_symlink(entry);
   }
   auto file = target.CreateFile(fPath);
-  if (!file.ok()) return Error("create archive file [" + fPath + "] failed, error: " + file.error().message());
+  if (!file.ok()) return Error("create archive file [" + fPath + "] failed, error: " + file.error().message(), file.error());
   size_t linkOffset = 0;
   auto copied = bufferCopy(file->get(), fPath, [&](char* out, size_t size) -> Result<size_t> {
     if (linkOffset < linkText.size()) {
@@ -278,21 +278,21 @@ Result<int64_t> fileCopyZip(TargetFolder& target, struct archive* zip, archive_e
     }
     return data.Read(out, size);
   });
-  if (!copied.ok()) return Error("unzip copy reader to write failed, err: " + copied.error().message());
+  if (!copied.ok()) return Error("unzip copy reader to write failed, err: " + copied.error().message(), copied.error());
   return copied;
 }
 
 Status deCompressZip(const std::string& sourceFile, const std::string& destDir) {
   files::UniqueFd fd(::open(sourceFile.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return Error("open file failed, error: " + files::PathError("open", sourceFile, errno).message());
+  if (!fd.valid()) return Wrap("open file failed, error", files::PathError("open", sourceFile, errno));
   auto count = CountZipEntries(fd.get());
-  if (!count.ok()) return Error("open file failed, error: " + count.error().message());
+  if (!count.ok()) return Error("open file failed, error: " + count.error().message(), count.error());
   if (*count > static_cast<size_t>(kMaxEntries)) {
-    return Error("too many files will be unzip. The system supports a maximum of " + std::to_string(kMaxEntries) +
+    return Error(errors::Limit, "too many files will be unzip. The system supports a maximum of " + std::to_string(kMaxEntries) +
                  " files, but the srcFile size is " + std::to_string(*count) + " ");
   }
   auto zip = OpenZip(fd.get());
-  if (!zip.ok()) return Error("open file failed, error: " + zip.error().message());
+  if (!zip.ok()) return Error("open file failed, error: " + zip.error().message(), zip.error());
   TargetFolder target(gostd::path::Clean(destDir));
   int64_t total = 0;
   for (;;) {
@@ -305,11 +305,11 @@ Status deCompressZip(const std::string& sourceFile, const std::string& destDir) 
     if (!target.Contains(path)) return Error("the file in zipFile contains incorrect path");
     if (archive_entry_filetype(entry) == AE_IFDIR) {
       if (Status made = target.MakeFolders(path); !made.ok()) {
-        return Error("create file [" + name + "] dir failed, error: " + made.error().message());
+        return Error("create file [" + name + "] dir failed, error: " + made.error().message(), made.error());
       }
       continue;
     }
-    if (total > kMaxUnpackedBytes) return Error(kExceedLimit);
+    if (total > kMaxUnpackedBytes) return Error(errors::Limit, kExceedLimit);
     auto written = fileCopyZip(target, zip->get(), entry, path);
     if (!written.ok()) return written.error();
     total += *written;
@@ -334,7 +334,7 @@ using namespace archive;
 // totals and the copy loop enforce in any case.
 Status UnWrapArchivePackage(std::string_view sourceFile, std::string_view targetPath) {
   auto source = files::Abs(sourceFile);
-  if (!source.ok()) return AbsPathError(sourceFile, source.error());
+  if (!source.ok()) return AsArchiveError(AbsPathError(sourceFile, source.error()));
   auto target = files::Abs(gostd::path::Clean(targetPath));
   if (!target.ok()) return WithKind(kDecompressError, "read target path failed");
   struct stat info;
@@ -346,7 +346,7 @@ Status UnWrapArchivePackage(std::string_view sourceFile, std::string_view target
   } else if (!S_ISDIR(info.st_mode)) {
     return WithKind(kDecompressError, "target path is not a directory");
   }
-  return deCompress(*source, *target);
+  return AsArchiveError(deCompress(*source, *target));
 }
 
 }  // namespace zuziradi

@@ -81,10 +81,11 @@ class JsonParser {
   }
   Error endOfInput() {
     if (!firstValueOnly_) {
-      error_.emplace("unexpected end of JSON input");
+      error_.emplace(kCutShort, "unexpected end of JSON input");
     } else {
       bool sawValue = std::any_of(s_.begin(), s_.end(), [](char c) { return !isJsonSpace(c); });
-      error_.emplace(sawValue ? "unexpected EOF" : "EOF");
+      if (sawValue) error_.emplace("unexpected EOF");
+      else error_.emplace(kEndOfInput, "EOF");
     }
     return *error_;
   }
@@ -104,7 +105,7 @@ class JsonParser {
 
   bool push(bool isObject) {
     if (stack_.size() >= static_cast<std::size_t>(kMaxNestingDepth)) {
-      syntaxError("exceeded max depth");
+      error_ = Mark(errors::Limit, syntaxError("exceeded max depth"));
       return false;
     }
     ++pos_;

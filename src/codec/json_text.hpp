@@ -13,6 +13,11 @@ namespace zuziradi::codec {
 // level is a decoding error.
 inline constexpr int kMaxNestingDepth = 10000;
 
+// An input with no document at all ("EOF", Go's io.EOF), and a JSON text
+// that ends inside its value ("unexpected end of JSON input").
+inline constexpr ErrorKind kEndOfInput{"EOF"};
+inline constexpr ErrorKind kCutShort{"unexpected end of JSON input"};
+
 // Parses one JSON value (trailing white space allowed), as Go's json.Unmarshal
 // into an interface{} does, with Go's error texts ("unexpected end of JSON
 // input", "invalid character 'x' looking for beginning of value", ...).

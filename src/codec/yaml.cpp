@@ -77,7 +77,7 @@ class YamlDecoder {
       event.reset();
       if (!next(event)) return *syntaxError_;
       if (event->type == YAML_STREAM_END_EVENT) {
-        if (skipEmpty) return Error("EOF");
+        if (skipEmpty) return Error(kEndOfInput, "EOF");
         return Json();
       }
       if (event->type != YAML_DOCUMENT_START_EVENT) return Error("yaml: did not find expected document start");
@@ -233,7 +233,8 @@ class YamlDecoder {
     ++decodeCount_;
     if (stack_.size() >= static_cast<std::size_t>(kMaxNestingDepth)) {
       std::string where = mark.line ? "line " + std::to_string(mark.line + 1) + ": " : "";
-      return failSyntax("yaml: " + where + "exceeded max depth of " + std::to_string(kMaxNestingDepth));
+      syntaxError_.emplace(errors::Limit, "yaml: " + where + "exceeded max depth of " + std::to_string(kMaxNestingDepth));
+      return false;
     }
     Frame& f = stack_.emplace_back();
     f.mapping = mapping;
@@ -738,7 +739,7 @@ bool LooksLikeJson(std::string_view text) {
 Result<Json> ParseYamlOrJson(std::string_view text) {
   if (LooksLikeJson(text)) return ParseFirstJsonValue(text);
   auto doc = ParseYaml(text);
-  if (!doc.ok() && doc.error().message() != "EOF") {
+  if (!doc.ok() && !Is(doc.error(), kEndOfInput)) {
     return Error("error converting YAML to JSON: " + doc.error().message(), doc.error());
   }
   return doc;

@@ -29,7 +29,8 @@ Error PathError(std::string_view op, std::string_view path, int err) {
   text += path;
   text += ": ";
   text += ErrnoText(err);
-  return Error(std::move(text));
+  // A missing file is a kind callers tell apart (os.ErrNotExist).
+  return err == ENOENT ? Error(errors::NotFound, std::move(text)) : Error(std::move(text));
 }
 
 Error LinkError(std::string_view op, std::string_view oldPath, std::string_view newPath, int err) {

@@ -14,6 +14,8 @@ namespace zuziradi::gostd::strconv {
 // returns an Error whose cause() is one of them.
 inline constexpr std::string_view ErrSyntax = "invalid syntax";
 inline constexpr std::string_view ErrRange = "value out of range";
+// The kind of the cause of a range error (Go's strconv.ErrRange).
+inline constexpr ErrorKind kErrRange{ErrRange};
 
 // Whether err (a parse failure) failed for being out of range.
 bool IsRangeError(const Error& err);

@@ -353,13 +353,13 @@ std::string FormatBool(bool b) { return b ? "true" : "false"; }
 // ---------------------------------------------------------------------------
 // Parsing
 
-bool IsRangeError(const Error& err) { return err.cause() != nullptr && err.cause()->message() == ErrRange; }
+bool IsRangeError(const Error& err) { return Is(err, kErrRange); }
 
 namespace {
 
 Error numError(std::string_view fn, std::string_view input, std::string_view cause) {
   return Error("strconv." + std::string(fn) + ": parsing " + Quote(input) + ": " + std::string(cause),
-               Error(std::string(cause)));
+               cause == ErrRange ? Error(kErrRange, std::string(cause)) : Error(std::string(cause)));
 }
 
 // Whether the underscores of a number literal (with optional sign and base

@@ -51,9 +51,9 @@ std::string typeError(const Json& doc, std::string_view goType) {
 // through JSON, every number a float.
 Result<Json> decodeYamlList(std::string_view text) {
   auto doc = codec::ParseYamlValue(text);
-  if (!doc.ok()) return Error("error converting YAML to JSON: " + doc.error().message());
+  if (!doc.ok()) return Error("error converting YAML to JSON: " + doc.error().message(), doc.error());
   if (auto encoded = codec::EncodeJson(*doc); !encoded.ok()) {
-    return Error("error converting YAML to JSON: " + encoded.error().message());
+    return Error("error converting YAML to JSON: " + encoded.error().message(), encoded.error());
   }
   if (!doc->is_array() && !doc->is_null()) {
     return Error("error unmarshaling JSON: while decoding JSON: " + typeError(*doc, "[]interface {}"));
@@ -233,7 +233,7 @@ tmpl::FuncMap HelmFuncMap(const std::shared_ptr<RenderState>& state) {
 
 Error CleanupParseError(std::string_view name, const Error& err) {
   auto tokens = gostd::strings::Split(err.message(), ": ");
-  if (tokens.size() == 1) return Error("parse error in (" + std::string(name) + "): " + err.message());
+  if (tokens.size() == 1) return Error("parse error in (" + std::string(name) + "): " + err.message(), err);
   return Error("parse error at (" + std::string(tokens[1]) + "): " + std::string(tokens.back()));
 }
 

@@ -23,7 +23,7 @@ Status validateChart(const std::string& chartPath) {
   if (linted.messages.empty() || linted.highest < LintSeverity::Error) return Ok();
   std::string details;
   for (const LintMessage& message : linted.messages) details += ";" + message.String();
-  return Error("invalid package format, details: " + details +
+  return Error(errors::Lint, "invalid package format, details: " + details +
                "\nRun `helm(v3.4+) lint` command to fix package before uploading");
 }
 

@@ -44,7 +44,7 @@ Status loadChartfile(const std::string& path, Metadata& metadata, Json& document
   auto text = files::ReadFile(path);
   if (!text.ok()) return text.error();
   auto doc = codec::ParseYamlValue(*text);
-  if (!doc.ok()) return Error("error converting YAML to JSON: " + doc.error().message());
+  if (!doc.ok()) return Error("error converting YAML to JSON: " + doc.error().message(), doc.error());
   codec::DecodeContext ctx;
   ctx.scalarsAsText = true;
   codec::Codec<Metadata>::decode(*doc, metadata, ctx);
@@ -67,7 +67,7 @@ Status validateVersion(const Metadata& md) {
   auto floor = mm::NewConstraint(">0.0.0-0");
   if (floor.ok()) {
     mm::Validation v = floor->Validate(*version);
-    if (!v.ok && !v.reasons.empty()) return Error("version " + v.reasons.front().message());
+    if (!v.ok && !v.reasons.empty()) return Error("version " + v.reasons.front().message(), v.reasons.front());
   }
   return Ok();
 }

@@ -193,8 +193,6 @@ std::size_t jsonValueEnd(std::string_view text) {
   return depth == 0 && !inString ? text.size() : std::string_view::npos;
 }
 
-constexpr std::string_view kCutShort = "unexpected end of JSON input";
-
 // How many bytes of a JSON text that fails with a syntax error are read up
 // to the offending byte, that byte included: the shortest prefix that fails
 // otherwise than by ending too soon.
@@ -203,7 +201,7 @@ std::size_t syntaxErrorEnd(std::string_view chunk) {
   while (low < high) {
     std::size_t mid = low + (high - low) / 2;
     auto prefix = codec::ParseJson(chunk.substr(0, mid));
-    if (!prefix.ok() && prefix.error().message() != kCutShort) {
+    if (!prefix.ok() && !Is(prefix.error(), codec::kCutShort)) {
       high = mid;
     } else {
       low = mid + 1;
@@ -228,7 +226,7 @@ std::vector<Document> jsonDocuments(std::string_view text) {
     auto value = codec::ParseJson(chunk);
     if (!value.ok()) {
       std::string message = value.error().message();
-      if (message == kCutShort) {
+      if (Is(value.error(), codec::kCutShort)) {
         message = "unexpected EOF";
       } else {
         // Go counts the bytes read up to and including the bad one.
@@ -281,7 +279,7 @@ Status validateMatchSelector(const Stub& stub, std::string_view manifest) {
 Status validateListAnnotations(const Stub& stub, std::string_view manifest) {
   if (stub.kind != "List") return Ok();
   auto doc = codec::ParseYamlValue(manifest);
-  if (!doc.ok()) return Error("unable to parse YAML: error converting YAML to JSON: " + doc.error().message());
+  if (!doc.ok()) return Error("unable to parse YAML: error converting YAML to JSON: " + doc.error().message(), doc.error());
   auto fail = [](const Json& value, std::string_view field, std::string_view goType) {
     std::string text = "unable to parse YAML: error unmarshaling JSON: while decoding JSON: json: cannot unmarshal " +
                        codec::jsonKindForError(value, false) + " into Go ";

@@ -91,7 +91,7 @@ Result<Chart> LoadArchiveFile(const std::string& path, Warnings* warnings) {
     n = ::read(fd.get(), head.data(), head.size());
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
-    return Error("file '" + path + "' cannot be read: " + files::PathError("read", path, errno).message());
+    return Wrap("file '" + path + "' cannot be read", files::PathError("read", path, errno));
   }
   std::string type = sniff::DetectContentType(head);
   if (type != "application/x-gzip") {
@@ -111,7 +111,7 @@ Result<Chart> LoadArchiveFile(const std::string& path, Warnings* warnings) {
     if (!files.ok()) return files.error();
     return LoadFilesIn(std::move(files).value(), ctx);
   }();
-  if (!loaded.ok() && loaded.error().message() == "gzip: invalid header") {
+  if (!loaded.ok() && Is(loaded.error(), archive::kInvalidGzipHeader)) {
     return Error("file '" + path + "' does not appear to be a valid chart file (details: gzip: invalid header)");
   }
   return loaded;

@@ -68,7 +68,8 @@ namespace {
 // Each sub-chart's values sit one level below its parent's.
 Status checkValuesDepthBelow(const Chart& cht, int above) {
   if (above + codec::NestingDepth(cht.values) > kMaxValuesDepth) {
-    return Error("values of chart " + cht.Name() + " nest deeper than " + std::to_string(kMaxValuesDepth) + " levels");
+    return Error(errors::Limit, "values of chart " + cht.Name() + " nest deeper than " + std::to_string(kMaxValuesDepth) +
+                                    " levels");
   }
   for (const Chart& sub : cht.Dependencies()) ZZ_TRY(checkValuesDepthBelow(sub, above + 1));
   return Ok();

@@ -39,7 +39,7 @@ std::shared_ptr<const tmpl::FuncMap> valuesMethods() {
   // The whole YAML text, final line break included.
   m->Add("YAML", [](Call& c) -> Result<std::string> {
     auto json = c.receiver().ToJson([](std::string_view bytes) { return codec::base64Encode(bytes); });
-    if (!json.ok()) return Error("error marshaling into JSON: " + json.error().message());
+    if (!json.ok()) return Error("error marshaling into JSON: " + json.error().message(), json.error());
     return codec::WriteYaml(*json);
   });
   m->Add("Table", [](Call& c, std::string name) { return ValuesTable(c.receiver(), name); });

@@ -371,7 +371,9 @@ int valueNesting(const JSONSchemaProps& s) {
   return deepest;
 }
 
-Error nestingError() { return Error("schema nests more than " + std::to_string(kMaxCRDNesting) + " levels deep"); }
+Error nestingError() {
+  return Error(errors::Limit, "schema nests more than " + std::to_string(kMaxCRDNesting) + " levels deep");
+}
 
 Status checkVersions(const auto& versions) {
   for (const auto& v : versions)

@@ -104,7 +104,7 @@ InternalCRD flattenCommon(const CRD& crd) {
 
 // V1CRDToInternal, optionally without copying the schema.
 Result<InternalCRD> v1Record(const v1::CustomResourceDefinition& crd, bool withSchema) {
-  if (crd.Spec.Versions.empty()) return Error("invalid crd, empty versions list");
+  if (crd.Spec.Versions.empty()) return Error(errors::Validation, "invalid crd, empty versions list");
   const auto& first = crd.Spec.Versions[0];
   InternalCRD out = flattenCommon(crd);
   out.Version = first.Name;
@@ -193,7 +193,7 @@ Status DefaultAndValidate(v1beta1::CustomResourceDefinition& crd) { return defau
 Status ValidateInternalCRD(const internal::CustomResourceDefinition& crd, std::string_view requestVersion) {
   auto problems = ValidateCustomResourceDefinition(crd, requestVersion);
   if (problems.empty()) return Ok();
-  return Error("invalid CustomResourceDefinition: " + AggregateText(problems));
+  return Error(errors::Validation, "invalid CustomResourceDefinition: " + AggregateText(problems));
 }
 
 Result<InternalCRD> FlattenV1CRD(const v1::CustomResourceDefinition& crd) {

@@ -89,7 +89,7 @@ Result<files::WalkNext> operatorLoader::LoadOperatorWalkFunc(const std::string& 
   if (!f->name.empty() && f->name[0] == '.') return files::WalkNext::Continue;
 
   auto content = files::ReadFile(path);
-  if (!content.ok()) return Error("error reading file " + path + ": " + content.error().message());
+  if (!content.ok()) return Error("error reading file " + path + ": " + content.error().message(), content.error());
 
   const auto dom = codec::ParseYamlOrJson(*content);
   const bool fromYaml = !codec::LooksLikeJson(*content);

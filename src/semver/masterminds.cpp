@@ -214,7 +214,7 @@ Result<Version> NewVersion(std::string_view v) {
   // Only a number too large for 64 bits can fail here.
   auto segment = [](std::string_view digits, std::uint64_t& out) -> Status {
     auto n = strconv::ParseUint(digits, 10, 64);
-    if (!n.ok()) return Error("Error parsing version segment: " + n.error().message());
+    if (!n.ok()) return Error("Error parsing version segment: " + n.error().message(), n.error());
     out = *n;
     return Ok();
   };

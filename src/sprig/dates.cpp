@@ -89,7 +89,7 @@ bool TimeObject::Equals(const tmpl::Object& other) const {
 
 Result<Json> TimeObject::ToJson() const {
   auto text = time_.MarshalJSON();
-  if (!text.ok()) return Error("json: error calling MarshalJSON for type time.Time: " + text.error().message());
+  if (!text.ok()) return Error("json: error calling MarshalJSON for type time.Time: " + text.error().message(), text.error());
   return Json(text->substr(1, text->size() - 2));
 }
 

@@ -23,7 +23,7 @@ Result<Regexp> MustCompile(std::string_view expr) {
   if (re.ok()) return re;
   const std::string quoted =
       gostd::strconv::CanBackquote(expr) ? "`" + std::string(expr) + "`" : gostd::strconv::Quote(expr);
-  return Error("regexp: Compile(" + quoted + "): " + re.error().message());
+  return Error("regexp: Compile(" + quoted + "): " + re.error().message(), re.error());
 }
 
 // A []string that is nil when empty, as Go's FindAll gives it.

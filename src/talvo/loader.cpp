@@ -42,7 +42,8 @@ Status validatePackageStructure(const std::vector<std::string>& entries) {
     if (std::find(entries.begin(), entries.end(), name) == entries.end()) missing.push_back(name);
   }
   if (missing.empty()) return Ok();
-  return Error(gostd::fmt::Sprintf("package content [%v] missing", gostd::strings::Join(missing, " ")));
+  return Error(errors::Validation,
+               gostd::fmt::Sprintf("package content [%v] missing", gostd::strings::Join(missing, " ")));
 }
 
 Result<ServicePackage> Handler::ConvertToServicePack(const std::string& filePath) const {
@@ -97,7 +98,7 @@ Status talvoLoader::extractLifecycle(std::string_view raw) {
 
 Status talvoLoader::loadManifestsByStructure(const std::string& manifestsFolderPath) {
   auto listed = files::ReadDirNames(manifestsFolderPath);
-  if (!listed.ok()) return Error("failed loading manifests folder: " + listed.error().message());
+  if (!listed.ok()) return Error("failed loading manifests folder: " + listed.error().message(), listed.error());
   std::vector<std::string> entries = std::move(listed).value();
   if (auto it = std::find(entries.begin(), entries.end(), kVendorFolder); it != entries.end()) {
     const std::string vendorPath = gostd::path::Join({manifestsFolderPath, kVendorFolder});
@@ -236,7 +237,7 @@ Status talvoLoader::extractV1beta1CRD(std::string_view raw, InternalCRD& interna
 Status talvoLoader::loadVendorFolder(const std::string& vendorFolderPath) {
   std::map<std::string, std::string> files;
   auto names = files::ReadDirNames(vendorFolderPath);
-  if (!names.ok()) return Error("error reading files under path: " + names.error().message());
+  if (!names.ok()) return Error("error reading files under path: " + names.error().message(), names.error());
   for (const auto& name : *names) {
     const std::string path = gostd::path::Join({vendorFolderPath, name});
     if (files::IsDir(path)) return Error("unrecognized dir under path: " + name);

@@ -179,7 +179,7 @@ Result<Value> callFunction(Call& call) {
   for (std::size_t i = 0; i < nArgs; ++i) {
     const TypeRef& argType = f.variadic() && i >= numIn - 1 ? f.params().back() : f.params()[i];
     Result<Value> a = prepareArg(indirectInterface(call[i + 1]), argType);
-    if (!a.ok()) return Error("arg " + std::to_string(i) + ": " + a.error().message());
+    if (!a.ok()) return Error("arg " + std::to_string(i) + ": " + a.error().message(), a.error());
     argv[i] = std::move(a).value();
   }
   Call inner(call.exec(), f.name(), Value(), argv);
