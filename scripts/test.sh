@@ -28,6 +28,7 @@ cmake --install build --prefix build/install >/dev/null
 cmake -S examples/embed -B build/embed -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/install" >/dev/null
 cmake --build build/embed
 build/embed/recognize examples/helm/hello-web >/dev/null || [ $? -eq 1 ]
+build/embed/convert-package examples/helm/hello-web build/embed/hello-web.tgz >/dev/null
 stage "release tree: embedding program"
 sh scripts/build.sh --sanitize
 stage "sanitizer tree: build"

@@ -18,4 +18,5 @@
 #include "zuziradi/helm.hpp"
 #include "zuziradi/talvo_types.hpp"
 #include "zuziradi/writer.hpp"
+#include "zuziradi/convert.hpp"
 #include "zuziradi/cli.hpp"

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/command.hpp"
+#include "convert/convert.hpp"
 #include "zuziradi/error.hpp"
 #include "zuziradi/model.hpp"
 
@@ -34,18 +35,13 @@ ConvertSteps DefaultConvertSteps();
 
 CommandSpec NewCmdConvert();
 
-// The run of convert at local time now; prints on out and returns the exit
-// status. A failure prints its message and returns 1 at once, leaving the
-// temporary folder in place.
+// The run of convert (zuziradi::Convert) at local time now; prints on out
+// and returns the exit status. A failure prints its message and returns 1,
+// leaving the temporary folder in place.
 int RunConvert(const ConvertFlags& flags, const ConvertSteps& steps, std::ostream& out,
                std::chrono::system_clock::time_point now);
 
-// input without a trailing ".tgz", then without a trailing ".tar.gz", then
-// without a trailing ".zip" (each removed at most once, letter case exact).
-std::string trimCompressionSuffix(std::string_view input);
-
-// The local time as YYYYMMDDhhmmss, then, when the second has a fraction,
-// "." and the fraction cut to 8 digits without trailing zeros.
-std::string TempSuffix(std::chrono::system_clock::time_point now);
+using convert::TempSuffix;
+using convert::trimCompressionSuffix;
 
 }  // namespace zuziradi::cli
