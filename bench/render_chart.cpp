@@ -2,16 +2,20 @@
 // with goref's `render` of the same chart.
 //
 //   bench_render_chart <chart folder or .tgz> [repeat]
-//   bench_render_chart --json|--lint-json <chart folder or .tgz>
+//   bench_render_chart --json|--lint-json <chart folder or .tgz> [option...]
 //
 // Renders the chart (repeat times, default once) through RenderChart and
 // prints the number of rendered templates, or the error and exit status 1.
 // With --json it prints what goref's `render --helm394 --json` prints: a
 // JSON object that maps each template's name to its text (for differential
 // runs); with --lint-json the same for lint mode (`render --lint --json`).
+// After the chart, --json takes helm template's options: -f FILE, --set E,
+// --set-string E, --release-name N, --namespace NS, --kube-version V,
+// --api-versions A (each but the names and version repeatable).
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,8 +32,27 @@ zuziradi::Result<std::map<std::string, std::string>> renderForLint(const char* p
   return zuziradi::helm::RenderForLint(*chart);
 }
 
-int printJson(const char* chart, bool lint) {
-  auto rendered = lint ? renderForLint(chart) : zuziradi::RenderChart(chart);
+// helm template's options after the chart, or nullopt for an unknown one.
+std::optional<zuziradi::RenderChartOptions> parseOptions(int argc, char** argv, int first) {
+  zuziradi::RenderChartOptions options;
+  for (int i = first; i + 1 < argc; i += 2) {
+    const std::string_view flag = argv[i];
+    const std::string value = argv[i + 1];
+    if (flag == "-f") options.valuesFiles.push_back(value);
+    else if (flag == "--set") options.set.push_back(value);
+    else if (flag == "--set-string") options.setString.push_back(value);
+    else if (flag == "--release-name") options.releaseName = value;
+    else if (flag == "--namespace") options.releaseNamespace = value;
+    else if (flag == "--kube-version") options.kubeVersion = value;
+    else if (flag == "--api-versions") options.apiVersions.push_back(value);
+    else return std::nullopt;
+  }
+  if ((argc - first) % 2 != 0) return std::nullopt;
+  return options;
+}
+
+int printJson(const char* chart, bool lint, const zuziradi::RenderChartOptions& options) {
+  auto rendered = lint ? renderForLint(chart) : zuziradi::RenderChart(chart, options);
   if (!rendered.ok()) {
     std::fprintf(stderr, "%s\n", rendered.error().message().c_str());
     return 1;
@@ -50,7 +73,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string_view mode = argv[1];
-  if (mode == "--json" || mode == "--lint-json") return argc > 2 ? printJson(argv[2], mode == "--lint-json") : 2;
+  if (mode == "--json" || mode == "--lint-json") {
+    auto options = parseOptions(argc, argv, 3);
+    return argc > 2 && options ? printJson(argv[2], mode == "--lint-json", *options) : 2;
+  }
   const int repeat = argc > 2 ? std::atoi(argv[2]) : 1;
   std::size_t templates = 0;
   for (int i = 0; i < repeat; ++i) {

@@ -24,6 +24,35 @@ namespace zuziradi {
 // of required or fail>", or text/template's own text).
 Result<std::map<std::string, std::string>> RenderChart(const std::string& chartPath);
 
+// What `helm template` takes besides the chart; the defaults are those above.
+struct RenderChartOptions {
+  // -f/--values: values files, merged in order (a later file wins key by key
+  // through nested maps).
+  std::vector<std::string> valuesFiles;
+  // --set and --set-string expressions ("image.tag=2,ports[0]=80"), applied
+  // in order after the files, with Helm's parsing, types and error texts.
+  std::vector<std::string> set;
+  std::vector<std::string> setString;
+  std::string releaseName = "test-release";
+  std::string releaseNamespace = "mockNamespace";
+  int revision = 1;
+  // .Release.IsUpgrade instead of .Release.IsInstall (--is-upgrade).
+  bool isUpgrade = false;
+  // .Capabilities.KubeVersion (--kube-version, e.g. "v1.28.0"); empty:
+  // v1.24.0.
+  std::string kubeVersion;
+  // Added to the default .Capabilities.APIVersions (--api-versions).
+  std::vector<std::string> apiVersions;
+};
+
+// RenderChart with the user's values, release and capabilities. A values
+// file that cannot be read or parsed, a bad expression or a bad Kubernetes
+// version fails with Helm's text ("failed to parse values.yaml: ...",
+// "failed parsing --set data: key \"a\" has no value", "invalid kube
+// version 'x': ...").
+Result<std::map<std::string, std::string>> RenderChart(const std::string& chartPath,
+                                                       const RenderChartOptions& options);
+
 // Severities of lint messages, in rising order.
 enum class LintSeverity { Unknown = 0, Info = 1, Warning = 2, Error = 4 };
 
@@ -54,5 +83,20 @@ struct LintResult {
 // chart fails. A folder without Chart.yaml gives one ERROR message with an
 // empty path.
 LintResult LintChart(const std::string& chartPath);
+
+// What `helm lint` takes besides the chart; the defaults are those above.
+struct LintChartOptions {
+  // -f, --set and --set-string, merged as for RenderChartOptions.
+  std::vector<std::string> valuesFiles;
+  std::vector<std::string> set;
+  std::vector<std::string> setString;
+  std::string releaseNamespace = "mockNamespace";
+};
+
+// LintChart with the user's values: values.yaml is checked against its
+// schema with them merged above it, and the templates render with them. A
+// values file or expression that cannot be read fails the call, as it
+// fails `helm lint`, with Helm's text.
+Result<LintResult> LintChart(const std::string& chartPath, const LintChartOptions& options);
 
 }  // namespace zuziradi

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "helm/render_objects.hpp"
+#include "semver/masterminds.hpp"
 
 namespace zuziradi::helm {
 
@@ -68,25 +69,25 @@ constexpr std::array<std::string_view, 47> kAPIVersions = {
 
 Value str(std::string_view s) { return Value::String(std::string(s)); }
 
-std::shared_ptr<const tmpl::FuncMap> kubeVersionMethods() {
+std::shared_ptr<const tmpl::FuncMap> kubeVersionMethods(const std::string& version) {
   auto m = std::make_shared<tmpl::FuncMap>();
-  m->Add("String", [](Call&) { return std::string(kKubeVersion); });
-  m->Add("GitVersion", [](Call&) { return std::string(kKubeVersion); });
+  m->Add("String", [version](Call&) { return version; });
+  m->Add("GitVersion", [version](Call&) { return version; });
   return m;
 }
 
-Value kubeVersion() {
+Value kubeVersion(const KubeVersion& kube) {
   StructObject::Shape shape;
   shape.typeName = "chartutil.KubeVersion";
-  shape.fields = {{"Version", str(kKubeVersion)}, {"Major", str(kKubeVersionMajor)}, {"Minor", str(kKubeVersionMinor)}};
+  shape.fields = {{"Version", str(kube.version)}, {"Major", str(kube.major)}, {"Minor", str(kube.minor)}};
   shape.json = Json::object();
-  shape.json["Version"] = kKubeVersion;
-  shape.json["Major"] = kKubeVersionMajor;
-  shape.json["Minor"] = kKubeVersionMinor;
+  shape.json["Version"] = kube.version;
+  shape.json["Major"] = kube.major;
+  shape.json["Minor"] = kube.minor;
   // Reached through the capabilities pointer, the field is addressable:
   // templates call its pointer methods and print it through String.
-  shape.methods = kubeVersionMethods();
-  shape.stringer = std::string(kKubeVersion);
+  shape.methods = kubeVersionMethods(kube.version);
+  shape.stringer = kube.version;
   return StructObject::Make(std::move(shape));
 }
 
@@ -121,20 +122,28 @@ const tmpl::TypeRef& VersionSetType() {
   return kType;
 }
 
-Value MakeCapabilities() {
+Result<KubeVersion> ParseKubeVersion(std::string_view version) {
+  auto parsed = semver::masterminds::NewVersion(version);
+  if (!parsed.ok()) return parsed.error();
+  return KubeVersion{"v" + parsed->String(), std::to_string(parsed->Major()), std::to_string(parsed->Minor())};
+}
+
+Value MakeCapabilities(const CapabilitiesOptions& options) {
+  std::vector<std::string> names(kAPIVersions.begin(), kAPIVersions.end());
+  names.insert(names.end(), options.extraAPIVersions.begin(), options.extraAPIVersions.end());
   std::vector<Value> versions;
-  versions.reserve(kAPIVersions.size());
-  for (std::string_view v : kAPIVersions) versions.push_back(str(v));
+  versions.reserve(names.size());
+  for (const std::string& v : names) versions.push_back(str(v));
   Value apiVersions = Value::List(VersionSetType(), std::move(versions));
 
-  Value kube = kubeVersion();
+  Value kube = kubeVersion(options.kube);
   Value helm = buildInfo();
   StructObject::Shape shape;
   shape.typeName = "chartutil.Capabilities";
   shape.pointer = true;
   shape.json = Json::object();
   shape.json["KubeVersion"] = *kube.object().ToJson();
-  shape.json["APIVersions"] = Json(std::vector<std::string>(kAPIVersions.begin(), kAPIVersions.end()));
+  shape.json["APIVersions"] = Json(names);
   shape.json["HelmVersion"] = *helm.object().ToJson();
   shape.fields = {{"KubeVersion", kube}, {"APIVersions", apiVersions}, {"HelmVersion", helm}};
   return StructObject::Make(std::move(shape));

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "template/value.hpp"
+#include "zuziradi/error.hpp"
 
 namespace zuziradi::helm {
 
@@ -22,7 +25,20 @@ std::span<const std::string_view> DefaultAPIVersions();
 // The type chartutil.VersionSet ([]string with the method Has).
 const tmpl::TypeRef& VersionSetType();
 
-// A *chartutil.Capabilities with the defaults above.
-tmpl::Value MakeCapabilities();
+// .Capabilities.KubeVersion: "v1.28.0", "1", "28".
+struct KubeVersion {
+  std::string version{kKubeVersion}, major{kKubeVersionMajor}, minor{kKubeVersionMinor};
+};
+// Helm's chartutil.ParseKubeVersion: a Masterminds version, written back
+// normalised with a "v" ("1.28" gives "v1.28.0").
+Result<KubeVersion> ParseKubeVersion(std::string_view version);
+
+struct CapabilitiesOptions {
+  KubeVersion kube;
+  std::vector<std::string> extraAPIVersions;  // after the default ones
+};
+
+// A *chartutil.Capabilities: the defaults above unless options say otherwise.
+tmpl::Value MakeCapabilities(const CapabilitiesOptions& options = {});
 
 }  // namespace zuziradi::helm

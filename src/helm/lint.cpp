@@ -11,6 +11,7 @@
 #include "files/files.hpp"
 #include "gostd/path.hpp"
 #include "helm/lint_rules.hpp"
+#include "helm/strvals.hpp"
 #include "template/stack.hpp"
 #include "zuziradi/helm.hpp"
 
@@ -57,7 +58,9 @@ constexpr std::size_t kLintStackBytes = std::size_t{256} << 20;
 
 }  // namespace
 
-LintResult LintChart(const std::string& chartPath) {
+LintResult LintChart(const std::string& chartPath) { return LintChart(chartPath, Json::object(), "mockNamespace"); }
+
+LintResult LintChart(const std::string& chartPath, const Json& overrides, const std::string& releaseNamespace) {
   // Without a Chart.yaml to look at, Helm's driver stops with an error and
   // runs no rule; that error becomes the one message here.
   std::string chartYaml = gostd::path::Join({chartPath, "Chart.yaml"});
@@ -76,8 +79,8 @@ LintResult LintChart(const std::string& chartPath) {
   // documents nest (up to their limits), so the rules run on a large stack.
   auto rules = [&] {
     lint::Chartfile(linter);
-    lint::Values(linter);
-    lint::Templates(linter);
+    lint::Values(linter, overrides);
+    lint::Templates(linter, overrides, releaseNamespace);
     lint::Dependencies(linter);
   };
   if (!tmpl::detail::RunWithStack(kLintStackBytes, rules)) rules();
@@ -93,14 +96,33 @@ std::string LintMessage::String() const {
          text;
 }
 
-LintResult LintChart(const std::string& chartPath) {
-  helm::LintResult linted = helm::LintChart(chartPath);
+namespace {
+
+LintResult publicResult(helm::LintResult linted) {
   LintResult result;
   result.highest = static_cast<LintSeverity>(linted.highest);
   for (helm::LintMessage& m : linted.messages) {
     result.messages.push_back({static_cast<LintSeverity>(m.severity), std::move(m.path), std::move(m.text)});
   }
   return result;
+}
+
+}  // namespace
+
+LintResult LintChart(const std::string& chartPath) { return publicResult(helm::LintChart(chartPath)); }
+
+Result<LintResult> LintChart(const std::string& chartPath, const LintChartOptions& options) {
+  helm::ValueSources sources;
+  for (const std::string& path : options.valuesFiles) {
+    auto content = files::ReadFile(path);
+    if (!content.ok()) return content.error();
+    sources.files.emplace_back(path, std::move(content).value());
+  }
+  sources.set = options.set;
+  sources.setString = options.setString;
+  auto overrides = helm::MergeValueSources(sources);
+  if (!overrides.ok()) return overrides.error();
+  return publicResult(helm::LintChart(chartPath, *overrides, options.releaseNamespace));
 }
 
 }  // namespace zuziradi

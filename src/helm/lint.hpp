@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zuziradi/error.hpp"
+#include "zuziradi/values.hpp"
 
 namespace zuziradi::helm {
 
@@ -36,5 +37,8 @@ struct LintResult {
 // Lints the chart folder at chartPath. A chart that fails a rule is not an
 // error: its messages say so.
 LintResult LintChart(const std::string& chartPath);
+// The same with the user's values (as MergeValueSources gives them) and the
+// namespace the templates see.
+LintResult LintChart(const std::string& chartPath, const Json& overrides, const std::string& releaseNamespace);
 
 }  // namespace zuziradi::helm

@@ -33,8 +33,9 @@ class Linter {
 
 // The rule groups, in the order the linter runs them.
 void Chartfile(Linter& linter);
-void Values(Linter& linter);
-void Templates(Linter& linter);
+// overrides: the user's values (as MergeValueSources gives them).
+void Values(Linter& linter, const Json& overrides);
+void Templates(Linter& linter, const Json& overrides, const std::string& releaseNamespace);
 void Dependencies(Linter& linter);
 
 // Chart.yaml's URL and e-mail tests: a request URI with a scheme (sources,

@@ -89,7 +89,7 @@ Status validateTopIndentLevel(std::string_view content) {
 
 }  // namespace
 
-void Templates(Linter& linter) {
+void Templates(Linter& linter, const Json& overrides, const std::string& releaseNamespace) {
   const std::string templatesDir = gostd::path::Join({linter.ChartDir(), kTemplatesPath});
   if (!linter.Run(LintSeverity::Warning, kTemplatesPath, validateTemplatesDir(templatesDir))) return;
 
@@ -98,7 +98,7 @@ void Templates(Linter& linter) {
 
   // Failures of dependency processing and of coalescing end the group
   // without a message, as in Helm.
-  auto values = ComputeValues(*chart, Json::object());
+  auto values = ComputeValues(*chart, overrides);
   if (!values.ok()) return;
 
   std::string schemaErrors;
@@ -112,6 +112,7 @@ void Templates(Linter& linter) {
 
   RenderOptions options;
   options.lintMode = true;
+  options.release.ns = releaseNamespace;
   auto rendered = RenderTemplates(*chart, *values, options);
   if (!linter.Run(LintSeverity::Error, kTemplatesPath, rendered.ok() ? Ok() : Status(rendered.error()))) return;
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "gostd/fmt.hpp"
 #include "gostd/path.hpp"
 #include "gostd/strings.hpp"
 #include "helm/capabilities.hpp"
@@ -97,8 +98,11 @@ Result<RenderedTemplates> render(const Chart& chart, const Json& values, const R
                                  RenderState& state, const std::shared_ptr<RenderState>& shared) {
   Value top = Value::Map();
   top.map().Set("Release", releaseValue(options.release));
-  top.map().Set("Capabilities", MakeCapabilities());
-  Value rootValues = Value::FromJson(values.is_null() ? Json::object() : values).WithType(ValuesType());
+  top.map().Set("Capabilities", MakeCapabilities(options.capabilities));
+  // Chart and file values hold float64 numbers only; the integers are those
+  // of --set expressions, which Helm keeps as int64.
+  constexpr gostd::fmt::JsonView kValuesView{gostd::fmt::JsonView::Numbers::Int64, false};
+  Value rootValues = Value::FromJson(values.is_null() ? Json::object() : values, kValuesView).WithType(ValuesType());
 
   std::vector<Renderable> files;
   collect(chart, top, rootValues, files);
@@ -153,23 +157,33 @@ Result<RenderedTemplates> RenderTemplates(const Chart& chart, const Json& values
 
 namespace {
 
-Result<RenderedTemplates> computeAndRender(Chart& chart, bool lintMode, Warnings* warnings) {
-  auto values =
-      lintMode ? ComputeValues(chart, Json::object(), warnings) : ComputeInstallValues(chart, Json::object(), warnings);
+Result<RenderedTemplates> computeAndRender(Chart& chart, const Json& overrides, const RenderOptions& options,
+                                           Warnings* warnings) {
+  auto values = options.lintMode ? ComputeValues(chart, overrides, warnings)
+                                 : ComputeInstallValues(chart, overrides, warnings);
   if (!values.ok()) return values.error();
+  return RenderTemplates(chart, *values, options, warnings);
+}
+
+RenderOptions modeOptions(bool lintMode) {
   RenderOptions options;
   options.lintMode = lintMode;
-  return RenderTemplates(chart, *values, options, warnings);
+  return options;
 }
 
 }  // namespace
 
 Result<RenderedTemplates> RenderForLint(Chart& chart, Warnings* warnings) {
-  return computeAndRender(chart, true, warnings);
+  return computeAndRender(chart, Json::object(), modeOptions(true), warnings);
 }
 
 Result<RenderedTemplates> RenderLoadedChart(Chart& chart, Warnings* warnings) {
-  return computeAndRender(chart, false, warnings);
+  return computeAndRender(chart, Json::object(), modeOptions(false), warnings);
+}
+
+Result<RenderedTemplates> RenderLoadedChart(Chart& chart, const Json& overrides, const RenderOptions& options,
+                                            Warnings* warnings) {
+  return computeAndRender(chart, overrides, options, warnings);
 }
 
 }  // namespace zuziradi::helm

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "helm/capabilities.hpp"
 #include "helm/chart.hpp"
 #include "helm/loader.hpp"
 #include "template/set.hpp"
@@ -30,6 +31,7 @@ struct ReleaseOptions {
 
 struct RenderOptions {
   ReleaseOptions release;
+  CapabilitiesOptions capabilities;
   // Lint mode: required and fail add "[INFO] Missing required value: ..."
   // and "[INFO] Fail: ..." to the warnings and give "" instead of failing.
   bool lintMode = false;
@@ -62,5 +64,9 @@ Result<RenderedTemplates> RenderForLint(Chart& chart, Warnings* warnings = nullp
 // templates with required and fail failing: what the public RenderChart
 // gives.
 Result<RenderedTemplates> RenderLoadedChart(Chart& chart, Warnings* warnings = nullptr);
+// The same with the user's values (overrides, as MergeValueSources gives
+// them), release and capabilities.
+Result<RenderedTemplates> RenderLoadedChart(Chart& chart, const Json& overrides, const RenderOptions& options,
+                                            Warnings* warnings = nullptr);
 
 }  // namespace zuziradi::helm
