@@ -29,6 +29,7 @@ cmake -S examples/embed -B build/embed -G Ninja -DCMAKE_PREFIX_PATH="$PWD/build/
 cmake --build build/embed
 build/embed/recognize examples/helm/hello-web >/dev/null || [ $? -eq 1 ]
 build/embed/convert-package examples/helm/hello-web build/embed/hello-web.tgz >/dev/null
+build/embed/render-chart examples/helm/hello-web --set replicaCount=3 --release-name demo | grep -q "replicas: 3"
 stage "release tree: embedding program"
 sh scripts/build.sh --sanitize
 stage "sanitizer tree: build"
