@@ -7,6 +7,7 @@
 
 #include "codec/base64.hpp"
 #include "codec/json_text.hpp"
+#include "glob/glob.hpp"
 #include "gostd/path.hpp"
 #include "gostd/strings.hpp"
 #include "helm/funcs.hpp"
@@ -48,8 +49,8 @@ std::shared_ptr<const tmpl::FuncMap> filesMethods() {
   });
   // A pattern that does not compile matches everything.
   m->Add("Glob", [](Call& c, std::string pattern) -> Result<Value> {
-    Result<Glob> compiled = Glob::Compile(pattern);
-    Glob g = compiled.ok() ? std::move(compiled).value() : Glob::MatchAll();
+    Result<glob::Glob> compiled = glob::Glob::Compile(pattern);
+    glob::Glob g = compiled.ok() ? std::move(compiled).value() : glob::Glob::MatchAll();
     tmpl::MapData::Entries out;
     for (const auto& [name, data] : receiver(c).entries()) {
       Result<bool> matched = g.Match(name);

@@ -20,7 +20,7 @@
 //   capabilities.hpp, render_objects.hpp, toml.hpp: .Capabilities, the Go
 //               structs of the render context, toToml's encoder
 //   lint.hpp    LintChart: `helm lint` of a chart folder (rules in
-//               lint_rules.hpp; values.schema.json through lint_schema.hpp)
+//               lint_rules.hpp; values.schema.json through jsonschema/)
 //   handler.hpp the Helm package handler; release.hpp its HelmRelease kind,
 //               logo.hpp the chart's logo
 //

@@ -12,7 +12,6 @@
 #include "gostd/strconv.hpp"
 #include "gostd/strings.hpp"
 #include "helm/lint_rules.hpp"
-#include "helm/lint_schema.hpp"
 #include "helm/loader.hpp"
 #include "helm/render.hpp"
 #include "helm/values.hpp"

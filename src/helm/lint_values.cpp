@@ -7,7 +7,6 @@
 #include "files/files.hpp"
 #include "gostd/path.hpp"
 #include "helm/lint_rules.hpp"
-#include "helm/lint_schema.hpp"
 #include "helm/shared_table.hpp"
 #include "helm/values.hpp"
 

@@ -30,6 +30,12 @@ namespace zuziradi::helm {
 // lint's own read.
 Result<Json> DecodeValues(std::string_view text, std::string_view goType = "map[string]interface {}");
 
+// Helm's check of values against one chart's schema text: the text is read
+// as the first JSON value in it (an empty text fails with "EOF"), null
+// values count as an empty object, and the failed checks become one line
+// each, "- <field>: <description>\n", in one error.
+Status ValidateAgainstSingleSchema(const Json& values, std::string_view schemaText);
+
 // The table at a dotted path ("a.b"): fails with `"b" is not a table` when
 // an element is missing or is not a map.
 Result<const Json*> Table(const Json& values, std::string_view path);

@@ -9,9 +9,9 @@
 #include "gostd/strings.hpp"
 #include "gostd/time.hpp"
 #include "gostd/url.hpp"
-#include "helm/lint_schema_model.hpp"
+#include "jsonschema/model.hpp"
 
-namespace zuziradi::helm::schema {
+namespace zuziradi::jsonschema::detail {
 namespace {
 
 bool parsesAsTime(std::string_view layout, std::string_view text) { return gostd::time::Parse(layout, text).ok(); }
@@ -141,4 +141,4 @@ bool IsFormat(std::string_view format, const Json& value) {
   return regexpOf("relative-json-pointer").MatchString(s);
 }
 
-}  // namespace zuziradi::helm::schema
+}  // namespace zuziradi::jsonschema::detail

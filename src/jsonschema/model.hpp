@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "gostd/regexp.hpp"
-#include "helm/lint_schema.hpp"
+#include "jsonschema/jsonschema.hpp"
 #include "zuziradi/values.hpp"
 
-namespace zuziradi::helm::schema {
+namespace zuziradi::jsonschema::detail {
 
 enum class Draft { Draft4 = 4, Draft6 = 6, Draft7 = 7, Hybrid = 1000 };
 
@@ -102,13 +102,13 @@ std::vector<std::string> SortedKeys(const Json& object);
 // unknown formats and values that are not texts pass.
 bool IsFormat(std::string_view format, const Json& value);
 
-}  // namespace zuziradi::helm::schema
+}  // namespace zuziradi::jsonschema::detail
 
-namespace zuziradi::helm {
+namespace zuziradi::jsonschema {
 
 struct CompiledSchema::Impl {
-  std::vector<std::unique_ptr<schema::Sub>> arena;
-  const schema::Sub* root = nullptr;
+  std::vector<std::unique_ptr<detail::Sub>> arena;
+  const detail::Sub* root = nullptr;
 };
 
-}  // namespace zuziradi::helm
+}  // namespace zuziradi::jsonschema

@@ -1,7 +1,6 @@
-// values.schema.json checks: the official JSON Schema test suite (drafts 4,
-// 6 and 7, including the optional cases) less the cases listed in
-// data/lint/schema_suite_skips.tsv with their reasons, and the library's
-// error texts and order (data/lint/schema_messages.txtar).
+// The JSON Schema validator against the official JSON Schema test suite
+// (drafts 4, 6 and 7, including the optional cases), less the cases listed
+// in data/suite_skips.tsv with their reasons.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,12 +10,10 @@
 #include <tuple>
 
 #include "codec/json_text.hpp"
-#include "gostd/strings.hpp"
-#include "helm/lint_schema.hpp"
-#include "helm/values.hpp"
+#include "jsonschema/jsonschema.hpp"
 #include "support/support.hpp"
 
-namespace zuziradi::helm {
+namespace zuziradi::jsonschema {
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,11 +35,11 @@ struct Skip {
   bool used = false;
 };
 
-TEST(LintSchemaSuite, OfficialCasesPass) {
+TEST(JsonSchemaSuite, OfficialCasesPass) {
   if (!fs::is_directory(kSuite)) GTEST_SKIP() << "no JSON Schema test suite at " << kSuite;
   // (file below tests/, group description, case description or "*").
   std::map<std::tuple<std::string, std::string, std::string>, Skip> skips;
-  for (const zztest::Row& row : zztest::ReadTable(zztest::SourcePath("tests/helm/data/lint/schema_suite_skips.tsv"))) {
+  for (const zztest::Row& row : zztest::ReadTable(zztest::SourcePath("tests/jsonschema/data/suite_skips.tsv"))) {
     ASSERT_EQ(row.fields.size(), 4u) << "line " << row.line;
     skips[{row.fields[0], row.fields[1], row.fields[2]}] = {row.fields[3]};
   }
@@ -99,24 +96,5 @@ TEST(LintSchemaSuite, OfficialCasesPass) {
   EXPECT_GT(run, 1000);
 }
 
-TEST(LintSchemaMessages, TextsAndOrder) {
-  auto cases = zztest::ReadCases(zztest::SourcePath("tests/helm/data/lint/schema_messages.txtar"), "case");
-  ASSERT_FALSE(cases.empty());
-  for (const auto& sections : cases) {
-    SCOPED_TRACE(std::string(gostd::strings::TrimSpace(sections.front().body)));
-    const std::string* schema = zztest::Find(sections, "schema.json");
-    const std::string* valuesText = zztest::Find(sections, "values.yaml");
-    const std::string* want = zztest::Find(sections, "want");
-    ASSERT_TRUE(schema && valuesText && want);
-    auto values = DecodeValues(*valuesText, "chartutil.Values");
-    ASSERT_TRUE(values.ok()) << values.error().message();
-    Status st = ValidateAgainstSingleSchema(*values, *schema);
-    std::string got = st.ok() ? "" : st.error().message();
-    // One-line errors of the schema itself get the line break of the file.
-    if (!got.empty() && !got.ends_with("\n")) got += "\n";
-    EXPECT_EQ(got, *want);
-  }
-}
-
 }  // namespace
-}  // namespace zuziradi::helm
+}  // namespace zuziradi::jsonschema

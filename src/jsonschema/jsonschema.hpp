@@ -1,7 +1,6 @@
-// values.schema.json as Helm checks it: JSON Schema drafts 4, 6 and 7 read
-// and applied the way Helm's schema library (gojsonschema v1.2.0) does,
-// with its error texts, its order of checks and its choice of the errors it
-// reports for anyOf and oneOf.
+// JSON Schema drafts 4, 6 and 7 read and applied the way gojsonschema
+// v1.2.0 (Helm's schema library) does, with its error texts, its order of
+// checks and its choice of the errors it reports for anyOf and oneOf.
 //
 //   auto schema = CompileSchema(*ParseFirstJsonValue(text));
 //   for (const SchemaError& e : schema->Validate(values)) ... e.String()
@@ -22,7 +21,7 @@
 #include "zuziradi/error.hpp"
 #include "zuziradi/values.hpp"
 
-namespace zuziradi::helm {
+namespace zuziradi::jsonschema {
 
 // One failed check: the field ("(root)", "image.tag", "list.0") and the
 // description ("Invalid type. Expected: string, given: integer").
@@ -56,10 +55,4 @@ class CompiledSchema {
 // "Invalid regex pattern 'a('", "Object has no key 'x'", ...).
 Result<CompiledSchema> CompileSchema(const Json& document);
 
-// Helm's check of values against one chart's schema text: the text is read
-// as the first JSON value in it (an empty text fails with "EOF"), null
-// values count as an empty object, and the failed checks become one line
-// each, "- <field>: <description>\n", in one error.
-Status ValidateAgainstSingleSchema(const Json& values, std::string_view schemaText);
-
-}  // namespace zuziradi::helm
+}  // namespace zuziradi::jsonschema

@@ -14,10 +14,10 @@
 #include "gostd/strconv.hpp"
 #include "gostd/strings.hpp"
 #include "gostd/utf8.hpp"
-#include "helm/lint_schema_model.hpp"
+#include "jsonschema/model.hpp"
 
-namespace zuziradi::helm {
-namespace schema {
+namespace zuziradi::jsonschema {
+namespace detail {
 
 namespace {
 
@@ -462,29 +462,16 @@ class Validator {
 };
 
 }  // namespace
-}  // namespace schema
+}  // namespace detail
 
 Result<std::vector<SchemaError>> CompiledSchema::Validate(const Json& instance) const {
-  schema::Validator validator;
-  schema::Outcome out = validator.Check(*impl_->root, instance, schema::Context{"(root)"});
+  detail::Validator validator;
+  detail::Outcome out = validator.Check(*impl_->root, instance, detail::Context{"(root)"});
   if (validator.ranAway()) {
-    return Error("unable to validate schema: the schema nests deeper than " + std::to_string(schema::kMaxDepth) +
+    return Error("unable to validate schema: the schema nests deeper than " + std::to_string(detail::kMaxDepth) +
                  " levels while checking the values");
   }
   return std::move(out.errors);
 }
 
-Status ValidateAgainstSingleSchema(const Json& values, std::string_view schemaText) {
-  auto document = codec::ParseFirstJsonValue(schemaText);
-  if (!document.ok()) return document.error();
-  auto compiled = CompileSchema(*document);
-  if (!compiled.ok()) return compiled.error();
-  auto errors = compiled->Validate(values.is_null() ? Json::object() : values);
-  if (!errors.ok()) return errors.error();
-  if (errors->empty()) return Ok();
-  std::string text;
-  for (const SchemaError& e : *errors) text += "- " + e.String() + "\n";
-  return Error(std::move(text));
-}
-
-}  // namespace zuziradi::helm
+}  // namespace zuziradi::jsonschema

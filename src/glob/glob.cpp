@@ -14,9 +14,9 @@
 
 #include "gostd/strings.hpp"
 #include "gostd/utf8.hpp"
-#include "helm/files.hpp"
+#include "glob/glob.hpp"
 
-namespace zuziradi::helm {
+namespace zuziradi::glob {
 
 namespace {
 
@@ -1169,4 +1169,4 @@ Result<bool> Glob::Match(std::string_view name) const {
   return matched;
 }
 
-}  // namespace zuziradi::helm
+}  // namespace zuziradi::glob

@@ -14,10 +14,10 @@
 #include "gostd/regexp.hpp"
 #include "gostd/strings.hpp"
 #include "gostd/url.hpp"
-#include "helm/lint_schema_model.hpp"
+#include "jsonschema/model.hpp"
 
-namespace zuziradi::helm {
-namespace schema {
+namespace zuziradi::jsonschema {
+namespace detail {
 namespace {
 
 Error invalidType(std::string_view expected, std::string_view given) {
@@ -676,17 +676,17 @@ std::vector<std::string> SortedKeys(const Json& object) {
   return keys;
 }
 
-}  // namespace schema
+}  // namespace detail
 
 std::string SchemaError::String() const { return field + ": " + description; }
 
 Result<CompiledSchema> CompileSchema(const Json& document) {
   auto impl = std::make_shared<CompiledSchema::Impl>();
-  schema::Compiler compiler(*impl);
+  detail::Compiler compiler(*impl);
   auto root = compiler.Compile(document);
   if (!root.ok()) return root.error();
   impl->root = *root;
   return CompiledSchema(std::move(impl));
 }
 
-}  // namespace zuziradi::helm
+}  // namespace zuziradi::jsonschema
