@@ -16,7 +16,8 @@
 //               zuziradi::RenderChart in include/zuziradi/helm.hpp)
 //   funcs.hpp   Helm's template functions and function map, chartutil.Values,
 //               Helm's error rewriting
-//   files.hpp   .Files (engine.files) and its glob patterns
+//   files.hpp   .Files (engine.files); its patterns are glob/'s
+//   strvals.hpp --set expressions and values files merged as helm template does
 //   capabilities.hpp, render_objects.hpp, toml.hpp: .Capabilities, the Go
 //               structs of the render context, toToml's encoder
 //   lint.hpp    LintChart: `helm lint` of a chart folder (rules in

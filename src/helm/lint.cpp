@@ -83,7 +83,7 @@ LintResult LintChart(const std::string& chartPath, const Json& overrides, const 
     lint::Templates(linter, overrides, releaseNamespace);
     lint::Dependencies(linter);
   };
-  if (!tmpl::detail::RunWithStack(kLintStackBytes, rules)) rules();
+  if (!tmpl::RunWithStack(kLintStackBytes, rules)) rules();
   return linter.Take();
 }
 

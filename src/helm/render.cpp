@@ -79,7 +79,7 @@ Value collect(const Chart& chart, const Value& parent, const Value& rootValues, 
 // template set's executions then run on its stack instead of starting a
 // thread each.
 void runOnStack(std::size_t stackBytes, const std::function<void()>& task) {
-  if (stackBytes == 0 || !tmpl::detail::RunWithStack(stackBytes, task)) task();
+  if (stackBytes == 0 || !tmpl::RunWithStack(stackBytes, task)) task();
 }
 
 // Deeper paths first, then names in descending byte order.

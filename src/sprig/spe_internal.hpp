@@ -62,7 +62,7 @@ void AddCertificateFunctions(tmpl::FuncMap& funcs);
 
 // time.Time and sprig.certificate as parameter and result types of bound
 // functions.
-namespace zuziradi::tmpl::detail {
+namespace zuziradi::tmpl {
 
 template <>
 struct ParamTraits<gostd::time::Time> {
@@ -100,4 +100,4 @@ struct ResultTraits<sprig::spe::Certificate> {
   }
 };
 
-}  // namespace zuziradi::tmpl::detail
+}  // namespace zuziradi::tmpl

@@ -16,7 +16,7 @@
 #include "model/fields.hpp"
 #include "operator/upgrade.hpp"
 #include "talvo/handler.hpp"
-#include "writer/csd_fields.hpp"
+#include "model/talvo_fields.hpp"
 
 namespace zuziradi::talvo {
 namespace {

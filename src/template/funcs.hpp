@@ -157,8 +157,9 @@ struct Variadic {
   auto end() const { return items.end(); }
 };
 
-namespace detail {
-
+// How bound functions take parameters and give results of a C++ type: its
+// Go type and the conversion from (or to) a template value. Specialise both
+// for types of your own (as the sprig functions do for time.Time).
 template <class T>
 struct ParamTraits;
 
@@ -252,6 +253,8 @@ struct ResultTraits<std::vector<std::string>> {
   static constexpr std::string_view kName = "[]string";
   static Value To(std::vector<std::string> v) { return Value::StringList(std::move(v)); }
 };
+
+namespace detail {
 
 template <class R>
 struct ResultOf {

@@ -143,7 +143,7 @@ Status TemplateSet::Execute(std::string& out, std::string_view name, const Value
     budget.stack = detail::StackGuard::ForCurrentThread();
     result = detail::ExecuteTree(*this, *tree, data, out, budget);
   };
-  if (limits.stackBytes == 0 || !detail::RunWithStack(limits.stackBytes, task)) task();
+  if (limits.stackBytes == 0 || !RunWithStack(limits.stackBytes, task)) task();
   state_->written += budget.written;
   return result;
 }

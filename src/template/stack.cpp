@@ -24,6 +24,9 @@ StackGuard StackGuard::ForCurrentThread() {
   return guard;
 }
 
+}  // namespace zuziradi::tmpl::detail
+
+namespace zuziradi::tmpl {
 namespace {
 
 void* runTask(void* arg) {
@@ -46,4 +49,4 @@ bool RunWithStack(std::size_t stackBytes, const std::function<void()>& task) {
   return true;
 }
 
-}  // namespace zuziradi::tmpl::detail
+}  // namespace zuziradi::tmpl

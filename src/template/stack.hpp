@@ -21,8 +21,13 @@ class StackGuard {
   std::uintptr_t limit_ = 0;
 };
 
+}  // namespace zuziradi::tmpl::detail
+
+namespace zuziradi::tmpl {
+
 // Runs task to its end on a new thread whose stack holds stackBytes; false
-// (task not run) when no such thread can be made.
+// (task not run) when no such thread can be made. For work that recurses as
+// deep as its input nests: template executions, and whatever calls them.
 bool RunWithStack(std::size_t stackBytes, const std::function<void()>& task);
 
-}  // namespace zuziradi::tmpl::detail
+}  // namespace zuziradi::tmpl

@@ -1,13 +1,13 @@
 // Talvo package writer (subsystem "writer"). The entry point,
 // ConvertServicePackToTalvoPackage, is declared in zuziradi/writer.hpp; the
 // CSD records are in zuziradi/talvo_types.hpp with their field tables in
-// writer/csd_fields.hpp. The steps below are exposed for tests.
+// model/talvo_fields.hpp. The steps below are exposed for tests.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "writer/csd_fields.hpp"
+#include "model/talvo_fields.hpp"
 #include "zuziradi/writer.hpp"
 
 namespace zuziradi::writer {

@@ -1,7 +1,7 @@
 // Field tables of the Talvo package documents (zuziradi/talvo_types.hpp):
-// the CustomServiceDefinition and its parts. Header-only, tables included,
-// so the Talvo package reader can decode the same documents: the units of
-// both subsystems that encode or decode them compile their tables.
+// the CustomServiceDefinition and its parts. Header-only, tables included:
+// the writer encodes these documents and the Talvo package reader decodes
+// them; the units that do compile their tables.
 #pragma once
 
 #include "codec/fields.hpp"
