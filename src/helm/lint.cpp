@@ -31,10 +31,6 @@ std::string_view LintSeverityName(LintSeverity severity) {
   return "UNKNOWN";
 }
 
-std::string LintMessage::String() const {
-  return "[" + std::string(LintSeverityName(severity)) + "] " + path + ": " + text;
-}
-
 namespace lint {
 
 bool Linter::Run(LintSeverity severity, std::string_view path, const Status& rule) {
@@ -92,24 +88,10 @@ LintResult LintChart(const std::string& chartPath, const Json& overrides, const 
 namespace zuziradi {
 
 std::string LintMessage::String() const {
-  return "[" + std::string(helm::LintSeverityName(static_cast<helm::LintSeverity>(severity))) + "] " + path + ": " +
-         text;
+  return "[" + std::string(helm::LintSeverityName(severity)) + "] " + path + ": " + text;
 }
 
-namespace {
-
-LintResult publicResult(helm::LintResult linted) {
-  LintResult result;
-  result.highest = static_cast<LintSeverity>(linted.highest);
-  for (helm::LintMessage& m : linted.messages) {
-    result.messages.push_back({static_cast<LintSeverity>(m.severity), std::move(m.path), std::move(m.text)});
-  }
-  return result;
-}
-
-}  // namespace
-
-LintResult LintChart(const std::string& chartPath) { return publicResult(helm::LintChart(chartPath)); }
+LintResult LintChart(const std::string& chartPath) { return helm::LintChart(chartPath); }
 
 Result<LintResult> LintChart(const std::string& chartPath, const LintChartOptions& options) {
   helm::ValueSources sources;
@@ -122,7 +104,7 @@ Result<LintResult> LintChart(const std::string& chartPath, const LintChartOption
   sources.setString = options.setString;
   auto overrides = helm::MergeValueSources(sources);
   if (!overrides.ok()) return overrides.error();
-  return publicResult(helm::LintChart(chartPath, *overrides, options.releaseNamespace));
+  return helm::LintChart(chartPath, *overrides, options.releaseNamespace);
 }
 
 }  // namespace zuziradi

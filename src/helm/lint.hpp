@@ -9,30 +9,18 @@
 #include <vector>
 
 #include "zuziradi/error.hpp"
+#include "zuziradi/helm.hpp"
 #include "zuziradi/values.hpp"
 
 namespace zuziradi::helm {
 
-// Helm's severities, in rising order.
-enum class LintSeverity { Unknown = 0, Info = 1, Warning = 2, Error = 4 };
+// The message types are the public ones (zuziradi/helm.hpp).
+using zuziradi::LintMessage;
+using zuziradi::LintResult;
+using zuziradi::LintSeverity;
 
 // "UNKNOWN", "INFO", "WARNING", "ERROR".
 std::string_view LintSeverityName(LintSeverity severity);
-
-struct LintMessage {
-  LintSeverity severity = LintSeverity::Unknown;
-  std::string path;  // inside the chart ("Chart.yaml", "templates/", "values.yaml", ...)
-  std::string text;
-
-  // "[ERROR] templates/: text", as Helm prints a message.
-  std::string String() const;
-  friend bool operator==(const LintMessage&, const LintMessage&) = default;
-};
-
-struct LintResult {
-  std::vector<LintMessage> messages;  // in the order the rules ran
-  LintSeverity highest = LintSeverity::Unknown;
-};
 
 // Lints the chart folder at chartPath. A chart that fails a rule is not an
 // error: its messages say so.
