@@ -8,7 +8,7 @@
 #include "gostd/path.hpp"
 #include "gostd/strconv.hpp"
 #include "gostd/strings.hpp"
-#include "helm/toml.hpp"
+#include "toml/toml.hpp"
 #include "helm/values.hpp"
 #include "sprig/sprig.hpp"
 #include "template/set.hpp"
@@ -99,7 +99,7 @@ void addSerialisers(tmpl::FuncMap& f) {
   // look at, which Go reports as a failed call.
   f.Add("toToml", [](Value v) -> Result<std::string> {
     if (!v.valid()) return Error("reflect: call of reflect.Value.Type on zero Value");
-    auto text = EncodeToml(v);
+    auto text = toml::EncodeToml(v);
     return text.ok() ? *text : text.error().message();
   });
 }

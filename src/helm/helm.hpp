@@ -18,8 +18,8 @@
 //               Helm's error rewriting
 //   files.hpp   .Files (engine.files); its patterns are glob/'s
 //   strvals.hpp --set expressions and values files merged as helm template does
-//   capabilities.hpp, render_objects.hpp, toml.hpp: .Capabilities, the Go
-//               structs of the render context, toToml's encoder
+//   capabilities.hpp, render_objects.hpp: .Capabilities and .Chart (Go
+//               structs as tmpl::StructObject; toToml writes them through toml/)
 //   lint.hpp    LintChart: `helm lint` of a chart folder (rules in
 //               lint_rules.hpp; values.schema.json through jsonschema/)
 //   handler.hpp the Helm package handler; release.hpp its HelmRelease kind,

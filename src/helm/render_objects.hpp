@@ -1,6 +1,5 @@
-// The Go structs of Helm's render context as template objects: fields in
-// declaration order (what templates read, what fmt prints, what toToml
-// writes), their JSON form, and the methods some of them have.
+// The Go structs of Helm's render context (tmpl::StructObject values):
+// .Chart from the chart's metadata.
 #pragma once
 
 #include <memory>
@@ -10,66 +9,12 @@
 #include <vector>
 
 #include "helm/chart.hpp"
-#include "template/funcs.hpp"
+#include "template/struct_object.hpp"
 #include "template/value.hpp"
 
 namespace zuziradi::helm {
 
-class StructObject : public tmpl::Object {
- public:
-  struct FieldValue {
-    std::string name;
-    tmpl::Value value;
-    // An embedded struct: its fields are read, encoded and written as the
-    // outer struct's own.
-    bool embedded = false;
-  };
-
-  struct Shape {
-    std::string typeName;  // the struct type ("chartutil.KubeVersion")
-    bool pointer = false;  // the value is a *T
-    std::vector<FieldValue> fields;
-    Json json;  // what encoding/json writes for the value
-    std::shared_ptr<const tmpl::FuncMap> methods;
-    // What {{ }} prints when the type (or its pointer) has a String method.
-    std::optional<std::string> stringer;
-    bool comparable = true;
-  };
-
-  explicit StructObject(Shape shape);
-
-  static tmpl::Value Make(Shape shape) { return tmpl::Value::Of(std::make_shared<StructObject>(std::move(shape))); }
-
-  std::string_view GoType() const override { return goType_; }
-  std::optional<tmpl::Value> Field(std::string_view name) const override;
-  const tmpl::Function* Method(std::string_view name) const override;
-  void Format(gostd::fmt::State& state, char32_t verb) const override;
-  bool Comparable() const override { return shape_.comparable; }
-  bool Equals(const tmpl::Object& other) const override;
-  Result<Json> ToJson() const override { return shape_.json; }
-  const gostd::fmt::Formatter& TemplatePrinted() const override;
-
-  bool pointer() const { return shape_.pointer; }
-  const std::vector<FieldValue>& fields() const { return shape_.fields; }
-
-  // The struct itself, as fmt prints it.
-  void FormatStruct(gostd::fmt::State& state, char32_t verb) const;
-
- private:
-  class Printed final : public gostd::fmt::Formatter {
-   public:
-    explicit Printed(const StructObject& o) : o_(o) {}
-    std::string_view GoType() const override;
-    void Format(gostd::fmt::State& state, char32_t verb) const override;
-
-   private:
-    const StructObject& o_;
-  };
-
-  Shape shape_;
-  std::string goType_;
-  Printed printed_;
-};
+using tmpl::StructObject;
 
 // .Chart: struct { chart.Metadata; IsRoot bool }.
 tmpl::Value MakeChartObject(const Metadata& metadata, bool isRoot);

@@ -2,16 +2,16 @@
 // lists, scalars and structs, with its quirks kept (the ", " written after
 // a skipped nil entry of an inline table, arrays of tables detected only
 // when every element is a table).
-#include "helm/toml.hpp"
+#include "toml/toml.hpp"
 
 #include <cmath>
 #include <string_view>
 #include <vector>
 
 #include "gostd/strconv.hpp"
-#include "helm/render_objects.hpp"
+#include "template/struct_object.hpp"
 
-namespace zuziradi::helm {
+namespace zuziradi::toml {
 
 namespace {
 
@@ -24,9 +24,9 @@ bool isTable(TomlType t) { return t == TomlType::Hash || t == TomlType::ArrayHas
 
 // A struct object behind a value, whether the value is the struct or a
 // pointer to it.
-const StructObject* structOf(const Value& v) {
+const tmpl::StructObject* structOf(const Value& v) {
   if (v.kind() != Kind::Object) return nullptr;
-  return dynamic_cast<const StructObject*>(&v.object());
+  return dynamic_cast<const tmpl::StructObject*>(&v.object());
 }
 
 bool isNil(const Value& v) { return v.IsNil(); }
@@ -94,16 +94,16 @@ Key add(const Key& key, std::string piece) {
 // A struct field with the index of its top-level field (embedded structs'
 // fields share the embedding field's index).
 struct StructField {
-  const StructObject::FieldValue* field;
+  const tmpl::StructObject::FieldValue* field;
   std::size_t topIndex;
 };
 
-void collectFields(const StructObject& s, std::vector<StructField>& out, std::optional<std::size_t> top) {
+void collectFields(const tmpl::StructObject& s, std::vector<StructField>& out, std::optional<std::size_t> top) {
   for (std::size_t i = 0; i < s.fields().size(); ++i) {
     const auto& f = s.fields()[i];
     std::size_t index = top.value_or(i);
     if (f.embedded) {
-      if (const StructObject* inner = structOf(f.value)) {
+      if (const tmpl::StructObject* inner = structOf(f.value)) {
         collectFields(*inner, out, index);
         continue;
       }
@@ -235,7 +235,7 @@ class Encoder {
   void mapOrStruct(const Key& key, const Value& v, bool inlined) {
     if (v.kind() == Kind::Map) {
       encodeMap(key, v, inlined);
-    } else if (const StructObject* s = structOf(v)) {
+    } else if (const tmpl::StructObject* s = structOf(v)) {
       encodeStruct(key, *s, inlined);
     }
   }
@@ -266,7 +266,7 @@ class Encoder {
     if (inlined) write("}");
   }
 
-  void encodeStruct(const Key& key, const StructObject& s, bool inlined) {
+  void encodeStruct(const Key& key, const tmpl::StructObject& s, bool inlined) {
     std::vector<StructField> all, direct, sub;
     collectFields(s, all, std::nullopt);
     for (const StructField& f : all) {
@@ -352,7 +352,7 @@ class Encoder {
       }
       case Kind::Map: encodeMap({}, v, true); return;
       case Kind::Object:
-        if (const StructObject* s = structOf(v)) {
+        if (const tmpl::StructObject* s = structOf(v)) {
           encodeStruct({}, *s, true);
         } else if (!isNil(v)) {
           writeQuoted(tmpl::ToString(v));
@@ -372,4 +372,4 @@ class Encoder {
 
 Result<std::string> EncodeToml(const Value& value) { return Encoder().Encode(value); }
 
-}  // namespace zuziradi::helm
+}  // namespace zuziradi::toml

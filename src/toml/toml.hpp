@@ -7,7 +7,7 @@
 #include "template/value.hpp"
 #include "zuziradi/error.hpp"
 
-namespace zuziradi::helm {
+namespace zuziradi::toml {
 
 // The value as a TOML document: keys without tables below them first, then
 // [tables] and [[arrays of tables]] indented two spaces per level, map keys
@@ -16,4 +16,4 @@ namespace zuziradi::helm {
 // maps or structs", "toml: cannot encode array with nil element", ...).
 Result<std::string> EncodeToml(const tmpl::Value& value);
 
-}  // namespace zuziradi::helm
+}  // namespace zuziradi::toml
