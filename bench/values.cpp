@@ -15,7 +15,7 @@
 
 #include "helm/chart.hpp"
 #include "helm/funcs.hpp"
-#include "helm/release.hpp"
+#include "helm_package/release.hpp"
 #include "helm/render.hpp"
 #include "helm/values.hpp"
 

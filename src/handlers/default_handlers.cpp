@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "helm/handler.hpp"
+#include "helm_package/handler.hpp"
 #include "operator/handler.hpp"
 #include "talvo/handler.hpp"
 #include "zuziradi/framework.hpp"

@@ -1,8 +1,6 @@
-// The field tables of the chart records (Chart.yaml, Chart.lock) and of the
-// HelmRelease records, compiled once here for every unit that encodes or
-// decodes them.
+// The field tables of the chart records (Chart.yaml, Chart.lock), compiled
+// once here for every unit that encodes or decodes them.
 #include "helm/chart.hpp"
-#include "helm/release.hpp"
 
 #include "codec/record_table.hpp"
 
@@ -12,7 +10,5 @@ ZZ_RECORD_TABLE(helm::Maintainer)
 ZZ_RECORD_TABLE(helm::Dependency)
 ZZ_RECORD_TABLE(helm::Metadata)
 ZZ_RECORD_TABLE(helm::Lock)
-ZZ_RECORD_TABLE(helm::HelmReleaseSpec)
-ZZ_RECORD_TABLE(helm::HelmRelease)
 
 }  // namespace zuziradi::codec

@@ -1,6 +1,6 @@
-// The Helm chart subsystem: loading charts as Helm does, computing the
-// values their templates see, rendering the templates, linting charts, and
-// the Helm package handler.
+// The Helm library: loading charts as Helm does, computing the values their
+// templates see, rendering the templates and linting charts. The Helm
+// package handler built on it is helm_package/.
 //
 //   chart.hpp   Chart (metadata, lock, templates, values, schema, files,
 //               sub-charts, ChartFullPath, IsRoot, IsLibrary, CRDObjects),
@@ -22,8 +22,6 @@
 //               structs as tmpl::StructObject; toToml writes them through toml/)
 //   lint.hpp    LintChart: `helm lint` of a chart folder (rules in
 //               lint_rules.hpp; values.schema.json through jsonschema/)
-//   handler.hpp the Helm package handler; release.hpp its HelmRelease kind,
-//               logo.hpp the chart's logo
 //
 // A renderer starts from LoadChart, runs ComputeValues on the loaded tree
 // (which also removes disabled sub-charts and names aliased copies), and
@@ -32,7 +30,6 @@
 #pragma once
 
 #include "helm/chart.hpp"
-#include "helm/handler.hpp"
 #include "helm/ignore.hpp"
 #include "helm/lint.hpp"
 #include "helm/loader.hpp"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "common/common.hpp"
-#include "helm/handler.hpp"
+#include "helm_package/handler.hpp"
 #include "talvo/handler.hpp"
 
 namespace zuziradi::talvo {

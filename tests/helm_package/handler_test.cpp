@@ -12,9 +12,9 @@
 #include "codec/json_text.hpp"
 #include "codec/yaml.hpp"
 #include "helm/chart_fixtures.hpp"
-#include "helm/handler.hpp"
 #include "helm/loader.hpp"
-#include "helm/release.hpp"
+#include "helm_package/handler.hpp"
+#include "helm_package/release.hpp"
 #include "model/fields.hpp"
 #include "support/support.hpp"
 #include "zuziradi/kube/intake.hpp"
@@ -70,7 +70,7 @@ std::string LogoText(const ServicePackage& pack) {
 }
 
 void RunCases(std::string_view file) {
-  const auto cases = zztest::ReadCases(zztest::SourcePath("tests/helm/data/handler") / file, "case");
+  const auto cases = zztest::ReadCases(zztest::SourcePath("tests/helm_package/data") / file, "case");
   ASSERT_FALSE(cases.empty());
   for (const auto& sections : cases) {
     SCOPED_TRACE(sections.front().body);

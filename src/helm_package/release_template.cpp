@@ -2,7 +2,7 @@
 // apiextensions.k8s.io/v1beta1, stating the API version
 // apiextensions.k8s.io/v1. The import fills spec.values' properties from the
 // chart's values.yaml.
-#include "helm/release.hpp"
+#include "helm_package/release.hpp"
 
 namespace zuziradi::helm {
 

@@ -1,12 +1,12 @@
 // Finding and checking a chart's logo file.
-#include "helm/logo.hpp"
+#include "helm_package/logo.hpp"
 
 #include "codec/base64.hpp"
 #include "common/common.hpp"
 #include "files/files.hpp"
 #include "gostd/path.hpp"
 #include "gostd/regexp.hpp"
-#include "helm/handler.hpp"
+#include "helm_package/handler.hpp"
 #include "sniff/sniff.hpp"
 
 namespace zuziradi::helm {

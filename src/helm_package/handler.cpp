@@ -1,6 +1,6 @@
 // The Helm handler: linting, loading and mapping a chart onto a service
 // package, and rebuilding old-form Helm packages from their chart archive.
-#include "helm/handler.hpp"
+#include "helm_package/handler.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -14,7 +14,7 @@
 #include "gostd/utf8.hpp"
 #include "helm/lint.hpp"
 #include "helm/loader.hpp"
-#include "helm/release.hpp"
+#include "helm_package/release.hpp"
 
 namespace zuziradi::helm {
 

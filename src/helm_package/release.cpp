@@ -1,6 +1,6 @@
 // The HelmRelease definition with the chart's values as schema, the release
 // resource, its default input and the lifecycle that carries the definition.
-#include "helm/release.hpp"
+#include "helm_package/release.hpp"
 
 #include <optional>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "codec/json_text.hpp"
 #include "codec/yaml.hpp"
-#include "helm/handler.hpp"
+#include "helm_package/handler.hpp"
 #include "kube/crd_conversion.hpp"
 #include "kube/crd_fields.hpp"
 #include "kube/crd_intake.hpp"
