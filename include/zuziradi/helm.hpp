@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zuziradi/error.hpp"
@@ -52,6 +53,10 @@ struct RenderChartOptions {
 // version 'x': ...").
 Result<std::map<std::string, std::string>> RenderChart(const std::string& chartPath,
                                                        const RenderChartOptions& options);
+
+// RenderChart of a chart archive (.tgz) given as its bytes, read in memory.
+Result<std::map<std::string, std::string>> RenderChartArchive(std::string_view archive,
+                                                              const RenderChartOptions& options = {});
 
 // Severities of lint messages, in rising order.
 enum class LintSeverity { Unknown = 0, Info = 1, Warning = 2, Error = 4 };

@@ -15,20 +15,27 @@ Result<std::map<std::string, std::string>> RenderChart(const std::string& chartP
   return helm::RenderLoadedChart(*chart);
 }
 
-Result<std::map<std::string, std::string>> RenderChart(const std::string& chartPath,
-                                                       const RenderChartOptions& options) {
+namespace {
+
+// The render options and the user's values that options stand for.
+struct Prepared {
   helm::RenderOptions render;
-  render.release.name = options.releaseName;
-  render.release.ns = options.releaseNamespace;
-  render.release.revision = options.revision;
-  render.release.isInstall = !options.isUpgrade;
-  render.release.isUpgrade = options.isUpgrade;
+  Json overrides;
+};
+
+Result<Prepared> prepare(const RenderChartOptions& options) {
+  Prepared out;
+  out.render.release.name = options.releaseName;
+  out.render.release.ns = options.releaseNamespace;
+  out.render.release.revision = options.revision;
+  out.render.release.isInstall = !options.isUpgrade;
+  out.render.release.isUpgrade = options.isUpgrade;
   if (!options.kubeVersion.empty()) {
     auto kube = helm::ParseKubeVersion(options.kubeVersion);
     if (!kube.ok()) return Wrap("invalid kube version '" + options.kubeVersion + "'", kube.error());
-    render.capabilities.kube = std::move(kube).value();
+    out.render.capabilities.kube = std::move(kube).value();
   }
-  render.capabilities.extraAPIVersions = options.apiVersions;
+  out.render.capabilities.extraAPIVersions = options.apiVersions;
 
   helm::ValueSources sources;
   for (const std::string& path : options.valuesFiles) {
@@ -40,10 +47,28 @@ Result<std::map<std::string, std::string>> RenderChart(const std::string& chartP
   sources.setString = options.setString;
   auto overrides = helm::MergeValueSources(sources);
   if (!overrides.ok()) return overrides.error();
+  out.overrides = std::move(overrides).value();
+  return out;
+}
 
+}  // namespace
+
+Result<std::map<std::string, std::string>> RenderChart(const std::string& chartPath,
+                                                       const RenderChartOptions& options) {
+  auto prepared = prepare(options);
+  if (!prepared.ok()) return prepared.error();
   auto chart = helm::LoadChart(chartPath);
   if (!chart.ok()) return chart.error();
-  return helm::RenderLoadedChart(*chart, *overrides, render);
+  return helm::RenderLoadedChart(*chart, prepared->overrides, prepared->render);
+}
+
+Result<std::map<std::string, std::string>> RenderChartArchive(std::string_view archive,
+                                                              const RenderChartOptions& options) {
+  auto prepared = prepare(options);
+  if (!prepared.ok()) return prepared.error();
+  auto chart = helm::LoadArchive(archive);
+  if (!chart.ok()) return chart.error();
+  return helm::RenderLoadedChart(*chart, prepared->overrides, prepared->render);
 }
 
 }  // namespace zuziradi

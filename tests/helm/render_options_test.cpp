@@ -9,6 +9,7 @@
 #include "codec/json_text.hpp"
 #include "gostd/strings.hpp"
 #include "support/support.hpp"
+#include "zuziradi/archive.hpp"
 #include "zuziradi/helm.hpp"
 
 namespace zuziradi {
@@ -121,6 +122,26 @@ TEST(LintOptions, ValuesReachTheSchemaAndTheTemplates) {
   auto bad = LintChart(chart.string(), options);
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message(), "failed parsing --set data: key \"name\" has no value");
+}
+
+TEST(RenderOptions, AChartArchiveGivenAsBytesRendersAsItsFolder) {
+  zztest::TempDir dir;
+  const auto chart = dir.path() / "web";
+  zztest::WriteFile(chart / "Chart.yaml", "apiVersion: v2\nname: web\nversion: 1.0.0\n");
+  zztest::WriteFile(chart / "values.yaml", "replicaCount: 1\n");
+  zztest::WriteFile(chart / "templates/d.yaml", "replicas: {{ .Values.replicaCount }} {{ .Release.Name }}\n");
+  const auto packed = dir.path() / "web.tgz";
+  ASSERT_TRUE(WrapTgzArchivePackage(chart.string(), packed.string()).ok());
+  RenderChartOptions options;
+  options.set = {"replicaCount=2"};
+  options.releaseName = "r";
+  auto fromBytes = RenderChartArchive(zztest::ReadFile(packed), options);
+  auto fromFolder = RenderChart(chart.string(), options);
+  ASSERT_TRUE(fromBytes.ok()) << fromBytes.error().message();
+  ASSERT_TRUE(fromFolder.ok());
+  EXPECT_EQ(*fromBytes, *fromFolder);
+  EXPECT_EQ(fromBytes->at("web/templates/d.yaml"), "replicas: 2 r\n");
+  EXPECT_FALSE(RenderChartArchive("not an archive").ok());
 }
 
 }  // namespace
