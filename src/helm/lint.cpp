@@ -94,15 +94,7 @@ std::string LintMessage::String() const {
 LintResult LintChart(const std::string& chartPath) { return helm::LintChart(chartPath); }
 
 Result<LintResult> LintChart(const std::string& chartPath, const LintChartOptions& options) {
-  helm::ValueSources sources;
-  for (const std::string& path : options.valuesFiles) {
-    auto content = files::ReadFile(path);
-    if (!content.ok()) return content.error();
-    sources.files.emplace_back(path, std::move(content).value());
-  }
-  sources.set = options.set;
-  sources.setString = options.setString;
-  auto overrides = helm::MergeValueSources(sources);
+  auto overrides = helm::ReadValueSources(options.valuesFiles, options.set, options.setString);
   if (!overrides.ok()) return overrides.error();
   return helm::LintChart(chartPath, *overrides, options.releaseNamespace);
 }

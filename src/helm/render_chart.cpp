@@ -1,6 +1,5 @@
 // The public entries: load a chart and render it, with or without the
 // user's values and release.
-#include "files/files.hpp"
 #include "helm/capabilities.hpp"
 #include "helm/loader.hpp"
 #include "helm/render.hpp"
@@ -37,38 +36,32 @@ Result<Prepared> prepare(const RenderChartOptions& options) {
   }
   out.render.capabilities.extraAPIVersions = options.apiVersions;
 
-  helm::ValueSources sources;
-  for (const std::string& path : options.valuesFiles) {
-    auto content = files::ReadFile(path);
-    if (!content.ok()) return content.error();
-    sources.files.emplace_back(path, std::move(content).value());
-  }
-  sources.set = options.set;
-  sources.setString = options.setString;
-  auto overrides = helm::MergeValueSources(sources);
+  auto overrides = helm::ReadValueSources(options.valuesFiles, options.set, options.setString);
   if (!overrides.ok()) return overrides.error();
   out.overrides = std::move(overrides).value();
   return out;
+}
+
+// The options are checked before the chart is loaded, as helm template does.
+template <class Load>
+Result<std::map<std::string, std::string>> renderWith(const RenderChartOptions& options, const Load& load) {
+  auto prepared = prepare(options);
+  if (!prepared.ok()) return prepared.error();
+  Result<helm::Chart> chart = load();
+  if (!chart.ok()) return chart.error();
+  return helm::RenderLoadedChart(*chart, prepared->overrides, prepared->render);
 }
 
 }  // namespace
 
 Result<std::map<std::string, std::string>> RenderChart(const std::string& chartPath,
                                                        const RenderChartOptions& options) {
-  auto prepared = prepare(options);
-  if (!prepared.ok()) return prepared.error();
-  auto chart = helm::LoadChart(chartPath);
-  if (!chart.ok()) return chart.error();
-  return helm::RenderLoadedChart(*chart, prepared->overrides, prepared->render);
+  return renderWith(options, [&] { return helm::LoadChart(chartPath); });
 }
 
 Result<std::map<std::string, std::string>> RenderChartArchive(std::string_view archive,
                                                               const RenderChartOptions& options) {
-  auto prepared = prepare(options);
-  if (!prepared.ok()) return prepared.error();
-  auto chart = helm::LoadArchive(archive);
-  if (!chart.ok()) return chart.error();
-  return helm::RenderLoadedChart(*chart, prepared->overrides, prepared->render);
+  return renderWith(options, [&] { return helm::LoadArchive(archive); });
 }
 
 }  // namespace zuziradi

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "files/files.hpp"
 #include "gostd/strconv.hpp"
 #include "gostd/strings.hpp"
 #include "gostd/utf8.hpp"
@@ -307,6 +308,19 @@ void mergeMaps(Json& a, Json&& b) {
 }
 
 }  // namespace
+
+Result<Json> ReadValueSources(const std::vector<std::string>& valuesFiles, const std::vector<std::string>& set,
+                              const std::vector<std::string>& setString) {
+  ValueSources sources;
+  for (const std::string& path : valuesFiles) {
+    auto content = files::ReadFile(path);
+    if (!content.ok()) return content.error();
+    sources.files.emplace_back(path, std::move(content).value());
+  }
+  sources.set = set;
+  sources.setString = setString;
+  return MergeValueSources(sources);
+}
 
 Status ParseSetInto(std::string_view expression, Json& dest, bool asStrings) {
   return Parser(expression, asStrings).parse(dest);

@@ -31,5 +31,8 @@ struct ValueSources {
   std::vector<std::string> setString;
 };
 Result<Json> MergeValueSources(const ValueSources& sources);
+// The same with the values files read from their paths.
+Result<Json> ReadValueSources(const std::vector<std::string>& valuesFiles, const std::vector<std::string>& set,
+                              const std::vector<std::string>& setString);
 
 }  // namespace zuziradi::helm
