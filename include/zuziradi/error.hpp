@@ -30,7 +30,7 @@ class ErrorKind {
 namespace errors {
 // An archive that cannot be read, written or safely unpacked.
 inline constexpr ErrorKind Archive{"archive"};
-// A limit passed: unpacked size or entries, nesting depth, template steps.
+// A limit passed: unpacked size or entries, nesting depth.
 inline constexpr ErrorKind Limit{"limit"};
 // A chart that Helm's linter refuses.
 inline constexpr ErrorKind Lint{"lint"};

@@ -5,6 +5,7 @@
 // average; erasing a member other than the last shifts the ones after it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,21 @@ namespace zuziradi {
 class KeyIndex {
  public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  KeyIndex() = default;
+  // A copy serves a copy of the same members: the positions are the same.
+  KeyIndex(const KeyIndex& other) : mask_(other.mask_) {
+    if (other.slots_) {
+      slots_ = std::make_unique<std::uint32_t[]>(mask_ + 1);
+      std::copy(other.slots_.get(), other.slots_.get() + mask_ + 1, slots_.get());
+    }
+  }
+  KeyIndex& operator=(const KeyIndex& other) {
+    if (this != &other) *this = KeyIndex(other);
+    return *this;
+  }
+  KeyIndex(KeyIndex&&) noexcept = default;
+  KeyIndex& operator=(KeyIndex&&) noexcept = default;
 
   bool built() const { return slots_ != nullptr; }
   void clear() { slots_.reset(); mask_ = 0; }
@@ -109,15 +125,9 @@ class JsonObject {
   JsonObject(std::initializer_list<value_type> init, const Allocator& alloc = Allocator()) : items_(alloc) {
     insert(init.begin(), init.end());
   }
-  JsonObject(const JsonObject& other) : items_(other.items_) { reindex(); }
+  JsonObject(const JsonObject&) = default;
   JsonObject(JsonObject&&) noexcept = default;
-  JsonObject& operator=(const JsonObject& other) {
-    if (this != &other) {
-      items_ = other.items_;
-      reindex();
-    }
-    return *this;
-  }
+  JsonObject& operator=(const JsonObject&) = default;
   JsonObject& operator=(JsonObject&&) noexcept = default;
 
   iterator begin() noexcept { return items_.begin(); }
