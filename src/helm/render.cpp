@@ -94,15 +94,18 @@ bool parsedBefore(const Renderable& a, const Renderable& b) {
 
 namespace {
 
-Result<RenderedTemplates> render(const Chart& chart, const Json& values, const RenderOptions& options,
+// The root's .Values. Chart and file values hold float64 numbers only; the
+// integers are those of --set expressions, which Helm keeps as int64.
+Value valuesOf(const Json& values) {
+  constexpr gostd::fmt::JsonView kValuesView{gostd::fmt::JsonView::Numbers::Int64, false};
+  return Value::FromJson(values.is_null() ? Json::object() : values, kValuesView).WithType(ValuesType());
+}
+
+Result<RenderedTemplates> render(const Chart& chart, const Value& rootValues, const RenderOptions& options,
                                  RenderState& state, const std::shared_ptr<RenderState>& shared) {
   Value top = Value::Map();
   top.map().Set("Release", releaseValue(options.release));
   top.map().Set("Capabilities", MakeCapabilities(options.capabilities));
-  // Chart and file values hold float64 numbers only; the integers are those
-  // of --set expressions, which Helm keeps as int64.
-  constexpr gostd::fmt::JsonView kValuesView{gostd::fmt::JsonView::Numbers::Int64, false};
-  Value rootValues = Value::FromJson(values.is_null() ? Json::object() : values, kValuesView).WithType(ValuesType());
 
   std::vector<Renderable> files;
   collect(chart, top, rootValues, files);
@@ -146,13 +149,29 @@ Result<RenderedTemplates> render(const Chart& chart, const Json& values, const R
 
 }  // namespace
 
-Result<RenderedTemplates> RenderTemplates(const Chart& chart, const Json& values, const RenderOptions& options,
-                                          Warnings* warnings) {
+namespace {
+
+Result<RenderedTemplates> renderValues(const Chart& chart, const Value& values, const RenderOptions& options,
+                                       Warnings* warnings) {
   auto state = std::make_shared<RenderState>();
   std::optional<Result<RenderedTemplates>> result;
   runOnStack(options.limits.stackBytes, [&] { result.emplace(render(chart, values, options, *state, state)); });
   if (warnings) warnings->insert(warnings->end(), state->warnings.begin(), state->warnings.end());
   return std::move(*result);
+}
+
+}  // namespace
+
+Result<RenderedTemplates> RenderTemplates(const Chart& chart, const Json& values, const RenderOptions& options,
+                                          Warnings* warnings) {
+  return renderValues(chart, valuesOf(values), options, warnings);
+}
+
+Result<RenderedTemplates> RenderTemplates(const Chart& chart, Json&& values, const RenderOptions& options,
+                                          Warnings* warnings) {
+  Value root = valuesOf(values);
+  values = Json();  // the templates see their own copy; large values are not held twice
+  return renderValues(chart, root, options, warnings);
 }
 
 namespace {
@@ -162,7 +181,7 @@ Result<RenderedTemplates> computeAndRender(Chart& chart, const Json& overrides, 
   auto values = options.lintMode ? ComputeValues(chart, overrides, warnings)
                                  : ComputeInstallValues(chart, overrides, warnings);
   if (!values.ok()) return values.error();
-  return RenderTemplates(chart, *values, options, warnings);
+  return RenderTemplates(chart, std::move(values).value(), options, warnings);
 }
 
 RenderOptions modeOptions(bool lintMode) {

@@ -53,6 +53,9 @@ using RenderedTemplates = std::map<std::string, std::string>;
 // fail in lint mode are added to warnings, also when rendering fails.
 Result<RenderedTemplates> RenderTemplates(const Chart& chart, const Json& values, const RenderOptions& options,
                                           Warnings* warnings = nullptr);
+// The same, releasing values once the templates have their own copy.
+Result<RenderedTemplates> RenderTemplates(const Chart& chart, Json&& values, const RenderOptions& options,
+                                          Warnings* warnings = nullptr);
 
 // What `helm lint` renders: the values computed (ComputeValues, no
 // overrides), then the templates in lint mode. warnings receives the
