@@ -263,7 +263,7 @@ class Parser {
           Json& existing = items[static_cast<std::size_t>(i)];
           // Indexes out of order: what stands there gives way to a map.
           if (!existing.is_object()) existing = Json::object();
-          inner = existing;
+          inner = std::move(existing);  // replaced below by what the key makes of it
         }
         ZZ_TRY(key(inner));
         return setIndex(list, i, std::move(inner));
